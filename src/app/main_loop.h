@@ -1,0 +1,41 @@
+// The main loop: per pass it pumps the window's events, reads the clock twice (scene frame
+// first, then TimelineMs), runs every segment of the 17-row schedule whose window holds
+// TimelineMs, and presents the frame; it ends at 200700 ms or on a quit.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+constexpr int32_t TimelineEndMs = 200700;
+constexpr int32_t SceneFrameBaseMs = 25000;   // SceneFrame 0
+constexpr double SceneFrameMs = 38.0;         // timeline milliseconds per scene frame
+
+extern uint32_t TimelineStart;  // clock reading taken right before the music starts
+extern int32_t TimelineMs;      // milliseconds since TimelineStart, refreshed once per pass
+extern float SceneFrame;        // animation frame handed to the scene renderer
+
+struct SegmentRow {
+  const char* name;                  // the segment's name as in the schedule
+  bool (*inWindow)(int32_t t);       // the row's condition, operators exactly as listed
+  void (*draw)(int32_t t);
+};
+constexpr int SegmentRowCount = 17;
+extern const SegmentRow SegmentSchedule[SegmentRowCount];
+
+// Index of the row whose window holds t, or -1 in a gap (windows never overlap).
+int FindSegmentRow(int32_t t);
+
+// Hooks of the offline modes (screenshot, capture, benchmark): called after the
+// segments have drawn and before the buffers are swapped; returning false ends the run
+// through the normal end.
+using FrameHook = std::function<bool(int32_t timelineMs)>;
+void SetFrameHook(FrameHook hook);
+// End of the timeline (default TimelineEndMs; --until).
+void SetTimelineEnd(int32_t endMs);
+
+// Formats the quit line: TimelineMs, the music position, and a second position reading
+// divided by TimelineMs with 8 decimals (0 when TimelineMs is 0).
+std::string FormatQuitLine(int32_t timelineMs, uint32_t position, uint32_t secondPosition);
+
+[[noreturn]] void RunMainLoop();

@@ -1,0 +1,17 @@
+// The millisecond clock. Two sources:
+// - real: SDL's 32-bit millisecond ticks, wrapping like the system timer;
+// - fixed-step (--fps, --screenshot, --capture, --benchmark): frame k reads
+//   from + floor(k * 1000 / fps) until the main loop advances to frame k + 1, so every
+//   read within one pass (the loop's and the segments' own) returns the same value.
+// Callers take differences of readings modulo 2^32 and read them as signed 32-bit.
+#pragma once
+
+#include <cstdint>
+
+uint32_t ReadClockMs();
+
+// Switches to the fixed-step source: frame 0 reads fromMs.
+void UseFixedStepClock(int32_t fromMs, int32_t framesPerSecond);
+bool FixedStepClockActive();
+void AdvanceFixedStepClock();     // the next frame; no effect on the real clock
+int64_t FixedStepFrameIndex();    // k, the frame the fixed-step clock stands on

@@ -1,0 +1,42 @@
+// The scene file format (".3dv"): little-endian, no padding. A 290-byte header, 530-byte
+// material records, one block per object (a 290-byte fixed part, then its arrays), then
+// the camera eye and target tracks. See scene_file.cpp for the byte layout.
+//
+// Every count is checked against the bytes that remain before anything is allocated: a
+// negative count, or one that asks for more bytes than the file holds, is a short file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "scene/scene_model.h"
+
+constexpr int32_t SceneErrorShortFile = 100;   // "Runtime error 100"
+constexpr int32_t SceneErrorWriteFailed = 101; // "Runtime error 101"
+constexpr size_t SceneHeaderBytes = 290;
+constexpr size_t MaterialRecordBytes = 530;
+constexpr size_t ObjectFixedBytes = 290;
+constexpr size_t VectorKeyBytes = 16;
+constexpr float NearPlaneLoadOffset = 0.0001f;  // added to NearPlane by the loader
+
+// Reads `fileName` (player spelling, see ResolveDataPath) into `scene`. A file that cannot
+// be opened prints "Runtime error N" (N the system's error code, 2 when it does not exist)
+// and ends the program with N; a short file prints "Runtime error 100" and ends with 100.
+// Out-of-range indices are reported on standard error and marked (see SceneObject).
+void LoadScene(Scene& scene, const std::string& fileName);
+
+// The same from bytes, without ending the program: returns 0, or 100 for a short file.
+// `sourceName` names the file in index reports.
+int32_t ParseSceneBytes(Scene& scene, const uint8_t* bytes, size_t size, const std::string& sourceName);
+
+// Writes the scene (format bytes 0 and 1 first). A file that cannot be created ends the
+// program with "Runtime error N" (the system's code); a write that cannot complete, 101.
+void SaveScene(const Scene& scene, const std::string& fileName);
+
+// The bytes SaveScene would write.
+std::string SerializeScene(const Scene& scene);
+
+// Fills both camera tangent arrays from the tracks (T = (K[i+1] - K[i-1]) / 6, one-sided
+// at the ends). Requires both camera counts greater than 0.
+void BuildCameraTangents(Scene& scene);

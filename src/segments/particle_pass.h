@@ -1,0 +1,28 @@
+// The billboard particle pass: draws every live particle of the ParticleList as a diamond
+// sprite facing the view, then moves it by its velocity, ages it by ParticleAgeStep and
+// removes it once its life is below 0. Motion and ageing are per drawn frame.
+#pragma once
+
+#include "fx/vec3.h"
+#include "platform/gl.h"
+
+constexpr float ParticleAgeStep = 0.01f;
+
+enum class SizeRule { SizeByLife, SizeConstant, SizeByAge };
+enum class ColorRule { ColorByLife, ColorConstant };
+
+struct ParticlePassVariant {
+  SizeRule size;
+  ColorRule colour;
+  bool floorRemoval;    // remove particles that moved below z = 0
+  bool particleCamera;  // project each particle through its own stored eye and target
+};
+
+// The camera pair every added particle stores; the pass faces its sprites along it.
+extern Vec3 ViewEye;
+extern Vec3 ViewTarget;
+
+// The sprite set-up the segments make right before the pass: additive blending,
+// texturing with `texture`, depth writes off.
+void PrepareParticlePass(GLuint texture);
+void BillboardParticlePass(const ParticlePassVariant& variant);

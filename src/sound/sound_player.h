@@ -1,0 +1,43 @@
+// The sound player: a list of up to 32 streams of which one plays at a time, a play mode
+// that decides what follows the end of a stream, the playback position, and a bank of up
+// to 128 samples. It runs over an AudioBackend (SDL2_mixer in the program, a fake one in
+// tests). The end of a stream is only noted by the back-end's callback; SoundUpdate, run
+// by the main loop once per frame, performs the restart, so the music restarts within a frame.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class AudioBackend;
+
+constexpr int32_t SoundInitOk = 0;
+constexpr int32_t SoundInitWrongVersion = 1;
+constexpr int32_t SoundInitNoDevice = 2;
+
+// Uses `backend` from now on (tests); the program uses the SDL2_mixer back-end.
+void SetAudioBackend(AudioBackend* backend);
+
+int32_t SoundInit(uint16_t device);   // 0, or 1 (library too old) / 2 (no device): SoundDisabled then set
+// Marks the player disabled without touching any device (offline modes).
+void DisableSound();
+bool SoundDisabled();
+
+int32_t AddStreamFile(const std::string& name);
+int32_t AddStreamMemory(const void* data, size_t length);
+const void* StreamName(int32_t index);
+void ClearStreamList();
+bool PlayStream(int32_t index);
+// Moves the playing stream to `ms` from its start (--from); false when it cannot.
+bool SeekCurrentStream(uint32_t ms);
+void SetPlayMode(int32_t mode);       // 0 nothing, 1 repeat, 2 another stream at random
+void SoundUpdate();                   // the deferred end-of-stream action, once per frame
+uint32_t MusicPosition();             // byte offset in the decoded 16-bit stereo 44100 Hz PCM
+uint32_t MusicLevel();                // left level in the low word, right in the high word
+void SoundFree();
+
+int32_t LoadSample(const std::string& file);
+void LoadSampleDirectory(const std::string& directory);  // "*.wav", sorted by name
+bool PlaySample(int32_t index);
+bool PlaySampleByName(const std::string& name);
+void SetEaxPreset(int16_t preset);
