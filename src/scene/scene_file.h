@@ -18,7 +18,7 @@ constexpr size_t SceneHeaderBytes = 290;
 constexpr size_t MaterialRecordBytes = 530;
 constexpr size_t ObjectFixedBytes = 290;
 constexpr size_t VectorKeyBytes = 16;
-constexpr float NearPlaneLoadOffset = 0.0001f;  // added to NearPlane by the loader
+constexpr double NearPlaneLoadOffset = 0.0001;  // added to NearPlane by the loader; the sum is rounded to float32
 
 // Reads `fileName` (player spelling, see ResolveDataPath) into `scene`. A file that cannot
 // be opened prints "Runtime error N" (N the system's error code, 2 when it does not exist)

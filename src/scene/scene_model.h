@@ -117,3 +117,7 @@ void ResetSceneEngine();
 // Drops every array of the scene (shared camera arrays stay alive for the other scenes
 // that hold them) and leaves the scene empty.
 void FreeScene(Scene& scene);
+// Sets every count from the size of its array (for scenes built in code before saving).
+// The optional counts follow their arrays only where the flag is set: a TexCoordCount
+// without HasTexCoords is kept, as a file may hold one.
+void UpdateSceneCounts(Scene& scene);
