@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <new>
+#include <string>
+
+#include <unistd.h>
+
+#include "scene/scene_file.h"
+#include "scene_fixtures.h"
+
+// The largest single allocation since the last reset: shows that an absurd count in a
+// small file is refused before memory is requested for it.
+static std::atomic<size_t> LargestAllocation{0};
+
+void* operator new(size_t size) {
+  size_t seen = LargestAllocation.load();
+  while (size > seen && !LargestAllocation.compare_exchange_weak(seen, size)) {
+  }
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr size_t NearPlaneOffset = 274;
+constexpr size_t ObjectCountOffset = 266;
+constexpr size_t FirstMaterialOffset = SceneHeaderBytes;
+
+std::string TempPath(const std::string& name) {
+  return (std::filesystem::temp_directory_path() / ("vantrelline_scene_" + name)).string();
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+int32_t Parse(Scene& scene, const std::string& bytes) {
+  return ParseSceneBytes(scene, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "test.3dv");
+}
+
+void PutI32(std::string& bytes, size_t offset, int32_t value) {
+  for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+TEST(SceneFile, RoundTripIsByteIdenticalExceptTheNearPlane) {
+  const Scene original = MakeFixtureScene();
+  const std::string first = SerializeScene(original);
+
+  Scene loaded;
+  ASSERT_EQ(Parse(loaded, first), 0);
+  EXPECT_EQ(loaded.NearPlane, static_cast<float>(static_cast<double>(original.NearPlane) + 0.0001));
+  EXPECT_EQ(loaded.Objects[1].TexCoordCount, 5);  // kept, though no coordinates follow
+  EXPECT_TRUE(loaded.Objects[1].TexCoords.empty());
+  EXPECT_TRUE(loaded.Objects[1].TFaces.empty());
+  for (const SceneObject& object : loaded.Objects) {
+    EXPECT_EQ(object.Visible, 1);
+    EXPECT_TRUE(object.FaceValid.empty());
+    EXPECT_TRUE(object.MaterialValid);
+  }
+
+  std::string second = SerializeScene(loaded);
+  ASSERT_EQ(second.size(), first.size());
+  EXPECT_NE(second.substr(NearPlaneOffset, 4), first.substr(NearPlaneOffset, 4));
+  second.replace(NearPlaneOffset, 4, first.substr(NearPlaneOffset, 4));
+  EXPECT_EQ(second, first);
+}
+
+TEST(SceneFile, WriterLayout) {
+  Scene empty;
+  const std::string bytes = SerializeScene(empty);
+  ASSERT_EQ(bytes.size(), SceneHeaderBytes);
+  EXPECT_EQ(bytes[0], 0);
+  EXPECT_EQ(bytes[1], 1);
+
+  Scene camera = MakeCameraScene({{0, 0, 0, 0}, {10, 1, 2, 3}, {20, 4, 5, 6}}, {{0, 9, 9, 9}});
+  EXPECT_EQ(SerializeScene(camera).size(), SceneHeaderBytes + VectorKeyBytes * 4);
+
+  // A name is cut to 255 characters; the bytes after it are zero.
+  Scene named;
+  named.Name = std::string(300, 'n');
+  named.MaterialCount = 1;
+  named.Materials.resize(1);
+  named.Materials[0].Name = "ab";
+  const std::string withName = SerializeScene(named);
+  EXPECT_EQ(static_cast<uint8_t>(withName[2]), 255);
+  EXPECT_EQ(withName.substr(3, 255), std::string(255, 'n'));
+  EXPECT_EQ(withName[FirstMaterialOffset], 2);
+  EXPECT_EQ(withName.substr(FirstMaterialOffset + 3, 253), std::string(253, '\0'));
+}
+
+TEST(SceneFile, ReaderIgnoresFormatBytesAndBuildsTangents) {
+  std::string bytes = SerializeScene(MakeCameraScene({{0, 0, 0, 0}, {10, 6, 12, 0}, {20, 18, 0, 6}}, {{5, 1, 2, 3}}));
+  bytes[0] = '\xff';
+  bytes[1] = '\x7f';
+  Scene scene;
+  ASSERT_EQ(Parse(scene, bytes), 0);
+  EXPECT_EQ(scene.NearPlane, 0.0001f);
+  const std::vector<Vec3>& eye = *scene.CamPositionTangents;
+  ASSERT_EQ(eye.size(), 3u);
+  EXPECT_FLOAT_EQ(eye[0].x, 1.0f);  // (K1 - K0) / 6
+  EXPECT_FLOAT_EQ(eye[0].y, 2.0f);
+  EXPECT_FLOAT_EQ(eye[1].x, 3.0f);  // (K2 - K0) / 6
+  EXPECT_FLOAT_EQ(eye[1].z, 1.0f);
+  EXPECT_FLOAT_EQ(eye[2].x, 2.0f);  // (K2 - K1) / 6
+  EXPECT_FLOAT_EQ(eye[2].y, -2.0f);
+  EXPECT_EQ(scene.CamTargetTangents->size(), 1u);
+
+  // Only one track with keys: both tangent arrays sized by their counts, none computed.
+  ASSERT_EQ(Parse(scene, SerializeScene(MakeCameraScene({{0, 0, 0, 0}, {10, 6, 6, 6}}, {}))), 0);
+  ASSERT_EQ(scene.CamPositionTangents->size(), 2u);
+  EXPECT_EQ(scene.CamPositionTangents->at(0).x, 0.0f);
+  EXPECT_TRUE(scene.CamTargetTangents->empty());
+}
+
+TEST(SceneFile, EveryTruncationIsAShortFile) {
+  const std::string bytes = SerializeScene(MakeFixtureScene());
+  Scene scene;
+  for (size_t size = 0; size < bytes.size(); ++size) {
+    ASSERT_EQ(Parse(scene, bytes.substr(0, size)), SceneErrorShortFile) << "size " << size;
+    EXPECT_EQ(scene.ObjectCount, 0);
+  }
+}
+
+TEST(SceneFile, AbsurdCountsAreShortFilesWithoutAllocating) {
+  const std::string good = SerializeScene(MakeFixtureScene());
+  const size_t firstObject = SceneHeaderBytes + 2 * MaterialRecordBytes;
+  const struct {
+    const char* what;
+    size_t offset;
+    int32_t value;
+  } cases[] = {
+      {"material count", 262, 2000000000},
+      {"negative material count", 262, -1},
+      {"object count", ObjectCountOffset, 2000000000},
+      {"negative object count", ObjectCountOffset, -5},
+      {"camera eye count", 282, 0x7fffffff},
+      {"vertex count", firstObject + 256, 2000000000},
+      {"negative vertex count", firstObject + 256, -1},
+      {"face count", firstObject + 268, 1000000000},
+      {"rotate key count", firstObject + 280, 400000000},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = good;
+    PutI32(bytes, c.offset, c.value);
+    Scene scene;
+    LargestAllocation = 0;
+    EXPECT_EQ(Parse(scene, bytes), SceneErrorShortFile) << c.what;
+    EXPECT_LT(LargestAllocation.load(), size_t{64} * 1024) << c.what;
+  }
+}
+
+TEST(SceneFile, BadIndicesAreReportedAndMarked) {
+  Scene built = MakeFixtureScene();
+  SceneObject& first = built.Objects[0];
+  first.Faces[1].Corners[2] = first.VertexCount;  // one past the end
+  first.TFaces[0].Corners[0] = -1;
+  built.Objects[1].MaterialIndex = 7;
+
+  Scene scene;
+  testing::internal::CaptureStderr();
+  ASSERT_EQ(Parse(scene, SerializeScene(built)), 0);
+  const std::string report = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(scene.Objects[0].FaceValid, (std::vector<uint8_t>{0, 0}));
+  EXPECT_TRUE(scene.Objects[0].MaterialValid);
+  EXPECT_FALSE(scene.Objects[1].MaterialValid);
+  EXPECT_NE(report.find("test.3dv: object 0 \"quad\": face 1 uses vertex index 4"), std::string::npos) << report;
+  EXPECT_NE(report.find("texture coordinate index -1"), std::string::npos) << report;
+  EXPECT_NE(report.find("test.3dv: object 1 \"strip\": material index 7"), std::string::npos) << report;
+}
+
+TEST(SceneFileDeathTest, FailuresEndTheProgramWithTheirCode) {
+  const std::string shortPath = TempPath("short.3dv");
+  const std::string bytes = SerializeScene(MakeFixtureScene());
+  WriteFileBytes(shortPath, bytes.substr(0, bytes.size() - 1));
+  Scene scene;
+
+  // The "Runtime error" line goes to standard output; the child sends it to stderr to match.
+  EXPECT_EXIT((dup2(2, 1), LoadScene(scene, TempPath("missing.3dv"))), testing::ExitedWithCode(2),
+              "^Runtime error 2\n$");
+  EXPECT_EXIT((dup2(2, 1), LoadScene(scene, shortPath)), testing::ExitedWithCode(100), "^Runtime error 100\n$");
+  EXPECT_EXIT((dup2(2, 1), SaveScene(scene, TempPath("no_such_folder/x.3dv"))), testing::ExitedWithCode(2),
+              "^Runtime error 2\n$");
+  EXPECT_EXIT((dup2(2, 1), SaveScene(MakeFixtureScene(), "/dev/full")), testing::ExitedWithCode(101),
+              "Runtime error 101");
+  std::remove(shortPath.c_str());
+}
+
+TEST(SceneFile, SaveThenLoadThroughFiles) {
+  const std::string path = TempPath("saved.3dv");
+  SaveScene(MakeFixtureScene(), path);
+  Scene scene;
+  LoadScene(scene, path);
+  EXPECT_EQ(scene.ObjectCount, 2);
+  EXPECT_EQ(scene.Objects[0].Name, "quad");
+  std::remove(path.c_str());
+}
+
+}  // namespace
