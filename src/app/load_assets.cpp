@@ -1,8 +1,173 @@
-// Placeholder until the loading phase is written.
+// The loading phase. The steps run in one fixed order: the noise textures draw from the
+// program-wide Random sequence first, then the camera shakes, so every run shakes the
+// cameras alike; and the wrap-mode step after the greetings scene acts on whatever
+// texture the greetings materials left bound.
 #include "app/load_assets.h"
+
+#include <cstdio>
+
+#include "fx/noise_textures.h"
+#include "fx/particle_list.h"
+#include "fx/random.h"
+#include "platform/display.h"
+#include "scene/scene_file.h"
+#include "scene/scene_utils.h"
+#include "segments/particle_pass.h"
+#include "texture/texture_loader.h"
 
 TimelineAssets Assets;
 float GlobalTint[3] = {1, 1, 1};
+std::vector<std::string> LoadedAssetNames;
 
-void LoadingScreen() {}
-void LoadAssets() {}
+namespace {
+
+constexpr const char* MaterialTextureDirectory = "texture";
+// Terrain materials whose pictures form the sky box: clamped so its edges show no seams.
+constexpr const char* SkyBoxTextureFiles[] = {"eg_bk.jpg", "eg_fr.jpg", "eg_lt.jpg", "eg_rt.jpg", "eg_up.jpg"};
+constexpr int TerrainStartCamera = 2;
+
+// Camera shake: each eye key moves by Random(100) / 55 (0 to 1.8 units) in x, y and z.
+constexpr int32_t ShakeRange = 100;
+constexpr double ShakeDivisor = 55.0;
+
+// The loading strip: 0.4 x 0.12 at the left edge, 0.1 above the bottom, in device
+// coordinates, with the picture's top row along its top.
+struct StripCorner {
+  float s, t, x, y;
+};
+constexpr StripCorner LoadingStrip[4] = {
+    {1, 0, -0.6f, -0.78f}, {1, 1, -0.6f, -0.9f}, {0, 1, -1, -0.9f}, {0, 0, -1, -0.78f}};
+
+void LoadSceneFile(Scene& scene, const std::string& name) {
+  LoadedAssetNames.push_back(name);
+  LoadScene(scene, name);
+}
+
+void LoadMaterialTextures(Scene& scene) {
+  for (const Material& material : scene.Materials) {
+    LoadedAssetNames.push_back(std::string(MaterialTextureDirectory) + "\\" + material.TextureFile);
+  }
+  LoadSceneTextures(scene, MaterialTextureDirectory);
+}
+
+void LoadPicture(const std::string& name, GLuint& texture) {
+  LoadedAssetNames.push_back(name);
+  LoadTexture(name, texture);
+}
+
+// Wrap mode of the bound texture: clamped in s and t.
+void ClampBoundTexture() {
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+}
+
+void ClampSkyBox(const Scene& terrain) {
+  for (const Material& material : terrain.Materials) {
+    for (const char* name : SkyBoxTextureFiles) {
+      if (material.TextureFile == name) {  // exact, letter case included
+        glBindTexture(GL_TEXTURE_2D, material.TextureName);
+        ClampBoundTexture();
+        break;
+      }
+    }
+  }
+}
+
+float ShakeOffset(float value) { return static_cast<float>(value + Random(ShakeRange) / ShakeDivisor); }
+
+// Moves the eye keys only: the target keys and the tangents computed at load time stay.
+void CameraShake(Scene& scene) {
+  if (!scene.CamPositionKeys) return;
+  for (VectorKey& key : *scene.CamPositionKeys) {
+    key.x = ShakeOffset(key.x);
+    key.y = ShakeOffset(key.y);
+    key.z = ShakeOffset(key.z);
+  }
+}
+
+std::string NumberedName(const char* prefix, int number, const char* suffix) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%s%d%s", prefix, number, suffix);
+  return buffer;
+}
+
+std::string BrainFrameName(int number) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "texture\\agy%02d.jpg", number);
+  return buffer;
+}
+
+// The particle list's sentinel and one invisible particle (size 0) that lives 101 passes.
+void PrepareParticles() {
+  CreateParticleList();
+  ViewEye = Vec3{0, 0, 0};
+  ViewTarget = Vec3{1, 1, 1};
+  AddParticle(0, 0, 0, 0, 0.01f, 0, 1, 1, 1, 1, 0, ViewEye, ViewTarget);
+}
+
+}  // namespace
+
+void LoadingScreen() {
+  LoadPicture("texture\\load.jpg", Assets.LoadingTexture);  // left bound, texturing on
+  glBegin(GL_QUADS);
+  for (const StripCorner& corner : LoadingStrip) {
+    glTexCoord2f(corner.s, corner.t);
+    glVertex2f(corner.x, corner.y);
+  }
+  glEnd();
+  PresentFrame();
+}
+
+void LoadAssets() {
+  LoadedAssetNames.clear();
+  LoadingScreen();
+  PrepareParticles();
+
+  for (int k = 0; k < TerrainCameraSceneCount; ++k) {
+    LoadSceneFile(Assets.TerrainCameraScenes[k], NumberedName("3ddata\\terep", k + 1, "cam.3dv"));
+  }
+  LoadSceneFile(Assets.TerrainScene, "3ddata\\terep.3dv");
+  LoadSceneFile(Assets.TerrainShadowScene, "3ddata\\terep_SHADOWMAP.3dv");
+  LoadMaterialTextures(Assets.TerrainScene);
+  LoadMaterialTextures(Assets.TerrainShadowScene);
+
+  LoadSceneFile(Assets.LabScene, "3ddata\\cam1.3dv");
+  LoadMaterialTextures(Assets.LabScene);
+
+  LoadPicture("texture\\border.jpg", Assets.BorderTexture);
+  LoadPicture("texture\\buborek.tga", Assets.BubbleTexture);
+  LoadPicture("texture\\fust.tga", Assets.SmokeTexture);
+  LoadPicture("texture\\tollervanquis.jpg", Assets.GroupLogoTexture);
+  LoadPicture("texture\\vantrelline.jpg", Assets.TitleTexture);
+  LoadPicture("texture\\corner_logo.jpg", Assets.CornerLogoTexture);
+  for (int k = 0; k < BrainFrameCount; ++k) LoadPicture(BrainFrameName(k + 1), Assets.BrainFrames[k]);
+
+  BuildNoiseTextures();
+  ClampSkyBox(Assets.TerrainScene);
+  CopyCamera(Assets.TerrainScene, Assets.TerrainCameraScenes[TerrainStartCamera - 1]);
+  for (Scene& cameraScene : Assets.TerrainCameraScenes) CameraShake(cameraScene);
+  GlobalTint[0] = GlobalTint[1] = GlobalTint[2] = 1.0f;
+
+  for (int k = 0; k < LabCameraSceneCount; ++k) {
+    LoadSceneFile(Assets.LabCameraScenes[k], NumberedName("3ddata\\laborcam", k + 1, ".3dv"));
+  }
+  for (const char* name : {"ventilator_shadow", "Box48", "Box49", "Box50", "Box51"}) HideObject(Assets.LabScene, name);
+  LoadPicture("texture\\lens.tga", Assets.LensTexture);
+
+  LoadSceneFile(Assets.Cam2Scene, "3ddata\\cam2.3dv");
+  LoadSceneFile(Assets.GreetsScene, "3ddata\\greets.3dv");
+  LoadMaterialTextures(Assets.GreetsScene);
+  // Nothing is bound here on purpose: this clamps the greetings scene's last material
+  // texture (the scrolling text must not repeat), or the lens sprite without materials.
+  ClampBoundTexture();
+  CameraShake(Assets.Cam2Scene);
+
+  BuildGrid(Assets.WaveGrid);
+  CopyGridMesh(Assets.WaveGrid, Assets.WaveGridRest);
+  BuildSpherePoints();
+
+  LoadPicture("texture\\doktorbacsi.jpg", Assets.DoctorTexture);
+  LoadPicture("texture\\uvegek.jpg", Assets.GlassTexture);
+  LoadPicture("texture\\credits.jpg", Assets.CreditsTexture);
+  LoadPicture("texture\\texture.tga", Assets.GridTexture);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "fx/grid_mesh.h"
 #include "platform/gl.h"
@@ -40,6 +41,10 @@ struct TimelineAssets {
 extern TimelineAssets Assets;
 
 extern float GlobalTint[3];  // (1, 1, 1) after loading; segments pass it to SetSceneColour
+
+// Every data-file name the loading phase asked for, in order, as the program spells them:
+// scene files, pictures, and each material's picture ("texture\" + its TextureFile).
+extern std::vector<std::string> LoadedAssetNames;
 
 // Draws the loading strip and presents it.
 void LoadingScreen();

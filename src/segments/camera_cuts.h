@@ -1,0 +1,69 @@
+// Camera cuts and replays of the 3D segments.
+//
+// Units: offsets and times in integer milliseconds; camera numbers count from 1, as the
+// camera scene files are numbered; a cut row counts from 0 (-1: no row passed yet).
+//
+// The terrain and the laboratory cut on the same 24 offsets (in time with the music),
+// counted from their own base times, each with its own camera column. A row applies once
+// the segment time d exceeds its offset strictly, and the last passed row decides.
+#pragma once
+
+#include <cstdint>
+
+constexpr int CameraCutCount = 24;
+constexpr int32_t CameraCutOffsets[CameraCutCount] = {
+    2992,  3190,  6083,  6280,  9214,  9412,  12263, 12424, 15434, 15633, 18525, 18724,
+    21654, 21891, 24744, 24942, 27915, 28114, 31007, 31202, 34055, 34334, 35878, 37384};
+constexpr int TerrainCutCameras[CameraCutCount] = {4, 5, 3, 1, 3, 4, 3, 2, 3, 5, 3, 1,
+                                                   3, 4, 3, 2, 4, 5, 1, 3, 4, 5, 4, 3};
+constexpr int32_t TerrainCutBaseMs = 25000;
+constexpr int32_t LabCutBaseMs = 87400;
+// The camera in force before the first cut: the terrain was given camera scene 2 while
+// loading; the laboratory copies its camera 2 every frame.
+constexpr int FirstCutCamera = 2;
+constexpr int LabCameraTurns = 4;  // laboratory rows take cameras 1, 2, 3, 4, 1, ...
+
+// The last row whose offset d exceeds, or -1.
+constexpr int LastCutRow(int32_t d) {
+  int row = -1;
+  for (int k = 0; k < CameraCutCount; ++k) {
+    if (d > CameraCutOffsets[k]) row = k;
+  }
+  return row;
+}
+
+constexpr int LabCutCamera(int row) { return row % LabCameraTurns + 1; }
+
+// Camera scene numbers in force at timeline time t.
+constexpr int TerrainCameraAt(int32_t t) {
+  const int row = LastCutRow(t - TerrainCutBaseMs);
+  return row < 0 ? FirstCutCamera : TerrainCutCameras[row];
+}
+constexpr int LabCameraAt(int32_t t) {
+  const int row = LastCutRow(t - LabCutBaseMs);
+  return row < 0 ? FirstCutCamera : LabCutCamera(row);
+}
+
+// The four fast replays of the terrain: [start, end) and the camera scene shown.
+struct ReplayWindow {
+  int32_t start;
+  int32_t end;
+  int camera;
+};
+constexpr int ReplayCount = 4;
+constexpr ReplayWindow ReplayWindows[ReplayCount] = {
+    {62500, 65650, 1}, {65650, 68800, 2}, {68800, 71950, 5}, {71950, 75100, 4}};
+constexpr double ReplayMsPerFrame = 3.5;  // about eleven times the normal 38 ms
+
+// Index of the replay window holding t, or -1.
+constexpr int FindReplayWindow(int32_t t) {
+  for (int k = 0; k < ReplayCount; ++k) {
+    if (ReplayWindows[k].start <= t && t < ReplayWindows[k].end) return k;
+  }
+  return -1;
+}
+
+// Scene frame a replay shows at t: 0 at its first millisecond, just under 900 at its last.
+constexpr float ReplayFrame(int32_t t, int32_t start) {
+  return static_cast<float>((t - start) / ReplayMsPerFrame);
+}

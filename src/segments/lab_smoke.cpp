@@ -1,0 +1,87 @@
+// The laboratory filling with smoke: the scene through its second camera, four columns
+// of smoke sinking from the ceiling outlets and widening as they fall, the frame overlay;
+// the fade segment draws the same and darkens it to black.
+//
+// Units: scene units, z up; the scene runs one frame per 26 ms from 149800 ms on, across
+// both windows.
+#include <cstdint>
+
+#include "app/load_assets.h"
+#include "app/main_loop.h"
+#include "fx/particle_list.h"
+#include "fx/random.h"
+#include "platform/clock.h"
+#include "platform/gl.h"
+#include "scene/scene_renderer.h"
+#include "scene/scene_utils.h"
+#include "segments/particle_pass.h"
+#include "segments/screen_overlay.h"
+#include "segments/segment_ramps.h"
+#include "segments/segments.h"
+
+namespace {
+
+// Each outlet spreads over a 10 x 10 square of whole-number positions at the ceiling.
+constexpr int32_t OutletSpread = 10;
+constexpr float OutletZ = 440.0f;
+struct Outlet {
+  float x, y;  // corner of the spread square
+};
+constexpr Outlet Outlets[] = {{-5.0f, 135.0f}, {-5.0f, -145.0f}, {135.0f, -5.0f}, {-145.0f, -5.0f}};
+constexpr int SmokeRounds = 2;
+
+// Drift: Random(20) / 40 - 0.25 units per frame in x and y; the smoke sinks 6 per frame.
+constexpr int32_t DriftRange = 20;
+constexpr double DriftDivisor = 40.0;
+constexpr double DriftCentre = 0.25;
+constexpr float SinkSpeed = -6.0f;
+constexpr float SmokeGrey = 0.1f;
+constexpr float SmokeLife = 1.0f;
+constexpr float SmokeSize = 140.0f;
+
+float Drift(int32_t draw) { return static_cast<float>(draw / DriftDivisor - DriftCentre); }
+
+void AddSmoke() {
+  for (int round = 0; round < SmokeRounds; ++round) {
+    for (const Outlet& outlet : Outlets) {
+      // Draw order: y velocity, x velocity, y position, x position.
+      const float vy = Drift(Random(DriftRange));
+      const float vx = Drift(Random(DriftRange));
+      const int32_t dy = Random(OutletSpread);
+      const int32_t dx = Random(OutletSpread);
+      AddParticle(outlet.x + dx, outlet.y + dy, OutletZ, vx, vy, SinkSpeed, SmokeGrey, SmokeGrey, SmokeGrey, SmokeLife,
+                  SmokeSize, ViewEye, ViewTarget);
+    }
+  }
+}
+
+void DrawSmokyLab(int32_t t, bool fade) {
+  SceneFrame = SmokeSceneFrame(static_cast<int32_t>(ReadClockMs() - TimelineStart));
+  const float frame = SceneFrame;
+  CopyCamera(Assets.LabScene, Assets.Cam2Scene);
+  ClearFrame();
+  SetSceneColour(GlobalTint[0], GlobalTint[1], GlobalTint[2]);
+  if (fade) SetSceneTint(GlobalTint[0], GlobalTint[1], GlobalTint[2]);
+  RenderScene(Assets.LabScene, frame);
+  ViewEye = SceneEngine.CameraEye;
+  ViewTarget = SceneEngine.CameraTarget;
+  AddSmoke();
+  PrepareParticlePass(Assets.SmokeTexture);
+  BillboardParticlePass({SizeRule::SizeByAge, ColorRule::ColorByLife, true, false});
+  glColor3f(1.0f, 1.0f, 1.0f);
+  DrawFrameOverlay(t);
+}
+
+}  // namespace
+
+void LabSmoke(int32_t t) { DrawSmokyLab(t, false); }
+
+void LabSmokeFade(int32_t t) {
+  DrawSmokyLab(t, true);
+  // A black quad over the overlay projection: the picture is scaled by 1 - alpha.
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glColor4f(0.0f, 0.0f, 0.0f, static_cast<float>(SmokeFadeAlpha(t)));
+  DrawScreenRect(FullScreenRect);
+}

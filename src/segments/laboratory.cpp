@@ -1,0 +1,83 @@
+// The laboratory: four cameras taking turns on the cut list, a ceiling ventilator whose
+// blades and shadow turn about a vertical axis, bubbles rising in three glass tubes, and
+// the frame overlay.
+//
+// Units: scene units, z up; the ventilator turns 2 degrees per scene frame of 38 ms.
+#include <cstdint>
+
+#include "app/load_assets.h"
+#include "app/main_loop.h"
+#include "fx/particle_list.h"
+#include "fx/random.h"
+#include "platform/clock.h"
+#include "platform/gl.h"
+#include "scene/scene_renderer.h"
+#include "scene/scene_utils.h"
+#include "segments/camera_cuts.h"
+#include "segments/particle_pass.h"
+#include "segments/screen_overlay.h"
+#include "segments/segment_ramps.h"
+#include "segments/segments.h"
+
+namespace {
+
+constexpr float VentilatorAxisY = -1000.0f;  // the axis is the vertical line x = 0, y = -1000
+constexpr float ShadowGrey = 0.5f;
+constexpr const char* VentilatorShadowName = "ventilator_shadow";
+constexpr const char* BladeNames[] = {"Box48", "Box49", "Box50", "Box51"};
+
+// Bubbles start on a 60 x 60 square above each tube's foot and rise 1.6 units per frame.
+constexpr int32_t BubbleSpread = 60;
+constexpr float BubbleCornerX = 180.0f;
+constexpr float BubbleCornerY[] = {-1030.0f, -1230.0f, -830.0f};
+constexpr float BubbleStartZ = 32.0f;
+constexpr float BubbleRise = 1.6f;
+constexpr float BubbleLife = 1.5f;
+constexpr float BubbleSize = 2.0f;
+constexpr int BubbleRounds = 2;
+
+void AddBubbles() {
+  for (int round = 0; round < BubbleRounds; ++round) {
+    for (float cornerY : BubbleCornerY) {
+      const int32_t dy = Random(BubbleSpread);  // y is drawn before x
+      const int32_t dx = Random(BubbleSpread);
+      AddParticle(BubbleCornerX + dx, cornerY + dy, BubbleStartZ, 0.0f, 0.0f, BubbleRise, 1.0f, 1.0f, 1.0f,
+                  BubbleLife, BubbleSize, ViewEye, ViewTarget);
+    }
+  }
+}
+
+void DrawVentilator(float frame) {
+  Scene& lab = Assets.LabScene;
+  glMatrixMode(GL_MODELVIEW);
+  glTranslatef(0.0f, VentilatorAxisY, 0.0f);
+  glRotatef(VentilatorAngleDegrees(frame), 0.0f, 0.0f, 1.0f);
+  glTranslatef(0.0f, -VentilatorAxisY, 0.0f);
+  SetSceneColour(ShadowGrey, ShadowGrey, ShadowGrey);
+  DrawSceneObject(lab, FindObject(lab, VentilatorShadowName), 0.0f);
+  SetSceneColour(1.0f, 1.0f, 1.0f);
+  for (const char* name : BladeNames) DrawSceneObject(lab, FindObject(lab, name), 0.0f);
+}
+
+}  // namespace
+
+void LabVentilator(int32_t t) {
+  // The scene runs from the window's start, on a fresh clock reading.
+  SceneFrame = LabSceneFrame(static_cast<int32_t>(ReadClockMs() - TimelineStart));
+  const float frame = SceneFrame;
+  CopyCamera(Assets.LabScene, Assets.LabCameraScenes[LabCameraAt(t) - 1]);
+  ClearFrame();
+  SetSceneColour(GlobalTint[0], GlobalTint[1], GlobalTint[2]);
+  RenderScene(Assets.LabScene, frame);
+  SetSceneColour(1.0f, 1.0f, 1.0f);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  DrawVentilator(frame);
+  ViewEye = SceneEngine.CameraEye;
+  ViewTarget = SceneEngine.CameraTarget;
+  AddBubbles();
+  PrepareParticlePass(Assets.BubbleTexture);
+  BillboardParticlePass({SizeRule::SizeByLife, ColorRule::ColorByLife, false, false});
+  // The last sprite left a colour above 1; the overlay is meant in plain white.
+  glColor3f(1.0f, 1.0f, 1.0f);
+  DrawFrameOverlay(t);
+}

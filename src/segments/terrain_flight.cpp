@@ -1,0 +1,66 @@
+// The terrain: a fade-in from the title card, the flight with its camera cuts, and four
+// fast replays. Every frame draws the landscape, then its shadow layer over it, then the
+// frame overlay. The only state changed is the camera the terrain scene holds.
+#include "app/load_assets.h"
+#include "app/main_loop.h"
+#include "platform/gl.h"
+#include "scene/scene_renderer.h"
+#include "scene/scene_utils.h"
+#include "segments/camera_cuts.h"
+#include "segments/screen_overlay.h"
+#include "segments/segment_ramps.h"
+#include "segments/segments.h"
+
+namespace {
+
+constexpr int32_t ShadowLayerObject = 0;
+
+const Scene& TerrainCameraScene(int number) { return Assets.TerrainCameraScenes[number - 1]; }
+
+// The landscape at `frame`, its opaque objects tinted by (r, g, b), and the shadow layer
+// blended over it where it coincides with the surface.
+void TerrainPass(float frame, float r, float g, float b) {
+  ClearFrame();
+  SetSceneColour(r, g, b);
+  RenderScene(Assets.TerrainScene, frame);
+  glEnable(GL_BLEND);
+  glDepthFunc(GL_LEQUAL);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  DrawSceneObject(Assets.TerrainShadowScene, ShadowLayerObject, 0.0f);
+  glDepthFunc(GL_LESS);
+}
+
+}  // namespace
+
+void TerrainFadeIn(int32_t t) {
+  const float u = static_cast<float>(TerrainFadeUp(t));
+  const float v = static_cast<float>(TerrainFadeDown(t));
+  TerrainPass(SceneFrame, u, u, u);
+  glColor4f(u, u, u, u);
+  DrawFrameOverlay(t);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glBindTexture(GL_TEXTURE_2D, Assets.TitleTexture);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glColor3f(v, v, v);
+  DrawScreenRect(FullScreenRect);  // still under the overlay projection
+  EndScreenOverlay();
+}
+
+void TerrainFlight(int32_t t) {
+  // Before the first cut the terrain keeps the camera it was given while loading.
+  const int row = LastCutRow(t - TerrainCutBaseMs);
+  if (row >= 0) CopyCamera(Assets.TerrainScene, TerrainCameraScene(TerrainCutCameras[row]));
+  TerrainPass(SceneFrame, GlobalTint[0], GlobalTint[1], GlobalTint[2]);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  DrawFrameOverlay(t);
+}
+
+void TerrainReplay(int32_t t) {
+  const int replay = FindReplayWindow(t);
+  if (replay < 0) return;
+  const ReplayWindow& window = ReplayWindows[replay];
+  CopyCamera(Assets.TerrainScene, TerrainCameraScene(window.camera));
+  TerrainPass(ReplayFrame(t, window.start), 1.0f, 1.0f, 1.0f);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  DrawFrameOverlay(t);
+}
