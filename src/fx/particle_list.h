@@ -33,10 +33,14 @@ extern ParticleListState ParticleList;
 // colour (1, 1, 1), life 0, no neighbours. Earlier nodes go back to the pool.
 void CreateParticleList();
 
-// Appends a node after ParticleLast; eye and target are copied.
+// Appends a node after ParticleLast; eye and target are copied. The list must exist.
 void AddParticle(float px, float py, float pz, float vx, float vy, float vz, float r, float g, float b,
                  float life, float size, const Vec3& eye, const Vec3& target);
 
 // Unlinks the node under ParticleCursor, moves the cursor to its predecessor (or, with
-// none, to its successor) and returns the node to the pool.
+// none, to its successor) and returns the node to the pool. The cursor must be on a
+// particle, never on the sentinel.
 void RemoveCurrentParticle();
+
+// Nodes the pool holds, in use or free; it grows in blocks and never shrinks.
+size_t ParticlePoolCapacity();
