@@ -15,14 +15,17 @@ constexpr int32_t SoundInitOk = 0;
 constexpr int32_t SoundInitWrongVersion = 1;
 constexpr int32_t SoundInitNoDevice = 2;
 
-// Uses `backend` from now on (tests); the program uses the SDL2_mixer back-end.
+// Uses `backend` from now on (tests); null, the default, is the SDL2_mixer back-end.
 void SetAudioBackend(AudioBackend* backend);
 
+// Empties the stream list and the sample bank and opens the device (mono, 44100 Hz, 16-bit).
 int32_t SoundInit(uint16_t device);   // 0, or 1 (library too old) / 2 (no device): SoundDisabled then set
 // Marks the player disabled without touching any device (offline modes).
 void DisableSound();
 bool SoundDisabled();
 
+// The index of the new entry; -1 when the player is disabled or the list holds 32 streams.
+// Files are opened when played; memory blocks stay the caller's and must outlive the stream.
 int32_t AddStreamFile(const std::string& name);
 int32_t AddStreamMemory(const void* data, size_t length);
 const void* StreamName(int32_t index);
@@ -34,10 +37,14 @@ void SetPlayMode(int32_t mode);       // 0 nothing, 1 repeat, 2 another stream a
 void SoundUpdate();                   // the deferred end-of-stream action, once per frame
 uint32_t MusicPosition();             // byte offset in the decoded 16-bit stereo 44100 Hz PCM
 uint32_t MusicLevel();                // left level in the low word, right in the high word
-void SoundFree();
+// Both are 0 while no stream has been created.
+void SoundFree();                     // stops and closes the device, releasing streams and samples
 
+// The index of the new entry (whose handle is empty when the file could not be loaded);
+// -1 when the player is disabled or the bank holds 128 samples.
 int32_t LoadSample(const std::string& file);
 void LoadSampleDirectory(const std::string& directory);  // "*.wav", sorted by name
 bool PlaySample(int32_t index);
 bool PlaySampleByName(const std::string& name);
+// 0..25: the reverb of that standard environment on the output; anything else turns it off.
 void SetEaxPreset(int16_t preset);

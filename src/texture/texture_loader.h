@@ -21,5 +21,6 @@ TextureImage* LoadImageReporting(const std::string& path, const std::string& sho
 // or of the placeholder when image is null.
 void CreateTextureFromImage(const TextureImage* image, GLuint& texture);
 
-// Releases an image from txLoad (or one the program filled itself); null is fine.
+// Releases an image from txLoad, or empties one the program filled itself (its pixel
+// block allocated with std::malloc); null is fine.
 void FreeImage(TextureImage* image);
