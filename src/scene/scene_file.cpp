@@ -341,11 +341,6 @@ void WriteObject(ByteSink& out, const SceneObject& o) {
   WriteArray(out, o.ScaleKeys, o.ScaleKeyCount);
 }
 
-const std::vector<VectorKey>& TrackOrEmpty(const std::shared_ptr<std::vector<VectorKey>>& track) {
-  static const std::vector<VectorKey> empty;
-  return track ? *track : empty;
-}
-
 }  // namespace
 
 int32_t ParseSceneBytes(Scene& scene, const uint8_t* bytes, size_t size, const std::string& sourceName) {
@@ -419,8 +414,8 @@ std::string SerializeScene(const Scene& scene) {
     WriteObject(out, static_cast<size_t>(i) < scene.Objects.size() ? scene.Objects[static_cast<size_t>(i)]
                                                                    : SceneObject{});
   }
-  WriteArray(out, TrackOrEmpty(scene.CamPositionKeys), scene.CamPositionCount);
-  WriteArray(out, TrackOrEmpty(scene.CamTargetKeys), scene.CamTargetCount);
+  WriteArray(out, TrackKeys(scene.CamPositionKeys), scene.CamPositionCount);
+  WriteArray(out, TrackKeys(scene.CamTargetKeys), scene.CamTargetCount);
   return std::move(out.Bytes);
 }
 
@@ -436,6 +431,6 @@ void SaveScene(const Scene& scene, const std::string& fileName) {
 void BuildCameraTangents(Scene& scene) {
   if (!scene.CamPositionTangents) scene.CamPositionTangents = std::make_shared<std::vector<Vec3>>();
   if (!scene.CamTargetTangents) scene.CamTargetTangents = std::make_shared<std::vector<Vec3>>();
-  BuildTrackTangents(TrackOrEmpty(scene.CamPositionKeys), *scene.CamPositionTangents);
-  BuildTrackTangents(TrackOrEmpty(scene.CamTargetKeys), *scene.CamTargetTangents);
+  BuildTrackTangents(TrackKeys(scene.CamPositionKeys), *scene.CamPositionTangents);
+  BuildTrackTangents(TrackKeys(scene.CamTargetKeys), *scene.CamTargetTangents);
 }

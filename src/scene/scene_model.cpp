@@ -21,3 +21,8 @@ void UpdateSceneCounts(Scene& scene) {
   scene.CamPositionCount = scene.CamPositionKeys ? static_cast<int32_t>(scene.CamPositionKeys->size()) : 0;
   scene.CamTargetCount = scene.CamTargetKeys ? static_cast<int32_t>(scene.CamTargetKeys->size()) : 0;
 }
+
+const std::vector<VectorKey>& TrackKeys(const std::shared_ptr<std::vector<VectorKey>>& track) {
+  static const std::vector<VectorKey> noKeys;
+  return track ? *track : noKeys;
+}

@@ -121,3 +121,5 @@ void FreeScene(Scene& scene);
 // The optional counts follow their arrays only where the flag is set: a TexCoordCount
 // without HasTexCoords is kept, as a file may hold one.
 void UpdateSceneCounts(Scene& scene);
+// The keys of a camera track, or no keys for a track that was never loaded.
+const std::vector<VectorKey>& TrackKeys(const std::shared_ptr<std::vector<VectorKey>>& track);

@@ -20,3 +20,6 @@ void HideObject(Scene& scene, const std::string& name);           // every match
 void ShowObject(Scene& scene, const std::string& name);
 // One value per line: " Header", " Materials", " Objects", " Camerakeys", "Scene dumped".
 void DumpScene(const Scene& scene, FILE* out = stdout);
+// LoadScene + DumpScene to standard output; returns 0 (a file that cannot be read ends
+// the program with the loader's code).
+int DumpSceneFile(const std::string& path);

@@ -1,0 +1,85 @@
+// Key track evaluation. Intermediate sums run in double; t, the spline weights and the
+// results are rounded to float32 where the track format fixes them.
+#include "scene/scene_animation.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr double SplineWeightFactor = 3.0;  // the binomial factor of the two inner weights
+
+Vec3 KeyPosition(const VectorKey& key) { return Vec3{key.x, key.y, key.z}; }
+
+// The number of keys that are both counted and present.
+size_t UsableKeys(int32_t count, const std::vector<VectorKey>* keys) {
+  if (!keys || count <= 0) return 0;
+  return std::min(static_cast<size_t>(count), keys->size());
+}
+
+// The segment j with K[j].Frame <= f < K[j+1].Frame (the last one when several match),
+// or -1 when f lies in none (keys out of order).
+ptrdiff_t FindSegment(const VectorKey* keys, size_t n, double f) {
+  ptrdiff_t found = -1;
+  for (size_t j = 0; j + 1 < n; ++j) {
+    if (keys[j].Frame <= f && f < keys[j + 1].Frame) found = static_cast<ptrdiff_t>(j);
+  }
+  return found;
+}
+
+// One camera track at frame f: a cubic Bezier per segment with the load-time tangents.
+Vec3 EvaluateTrack(int32_t count, const std::vector<VectorKey>* keys, const std::vector<Vec3>* tangents, float frame) {
+  const size_t n = UsableKeys(count, keys);
+  if (n == 0) return Vec3{};
+  const VectorKey* k = keys->data();
+  const double f = frame;
+  if (f <= k[0].Frame) return KeyPosition(k[0]);
+  if (f >= k[n - 1].Frame) return KeyPosition(k[n - 1]);
+  const ptrdiff_t j = FindSegment(k, n, f);
+  if (j < 0) return KeyPosition(k[0]);
+
+  const VectorKey& a = k[j];
+  const VectorKey& b = k[j + 1];
+  // A track given without tangents (never loaded) runs on zero tangents.
+  const bool hasTangents = tangents && tangents->size() > static_cast<size_t>(j + 1);
+  const Vec3 ta = hasTangents ? (*tangents)[j] : Vec3{};
+  const Vec3 tb = hasTangents ? (*tangents)[j + 1] : Vec3{};
+
+  const double t = static_cast<float>((f - a.Frame) / static_cast<double>(b.Frame - a.Frame));
+  const double s = 1.0 - t;
+  const double b0 = static_cast<float>(s * s * s);
+  const double b1 = static_cast<float>(SplineWeightFactor * s * s * t);
+  const double b2 = static_cast<float>(SplineWeightFactor * s * t * t);
+  const double b3 = static_cast<float>(t * t * t);
+  auto curve = [&](double p0, double p0Tangent, double p1, double p1Tangent) {
+    return static_cast<float>(b0 * p0 + b1 * (p0 + p0Tangent) + b2 * (p1 - p1Tangent) + b3 * p1);
+  };
+  return Vec3{curve(a.x, ta.x, b.x, tb.x), curve(a.y, ta.y, b.y, tb.y), curve(a.z, ta.z, b.z, tb.z)};
+}
+
+}  // namespace
+
+void EvaluateCamera(const Scene& scene, float frame, Vec3& eye, Vec3& target) {
+  eye = EvaluateTrack(scene.CamPositionCount, scene.CamPositionKeys.get(), scene.CamPositionTangents.get(), frame);
+  target = EvaluateTrack(scene.CamTargetCount, scene.CamTargetKeys.get(), scene.CamTargetTangents.get(), frame);
+}
+
+Vec3 InterpolateObjectPosition(const Scene& scene, int32_t objectIndex, float frame) {
+  if (objectIndex < 0 || static_cast<size_t>(objectIndex) >= scene.Objects.size()) return Vec3{};
+  const SceneObject& object = scene.Objects[static_cast<size_t>(objectIndex)];
+  const size_t n = UsableKeys(object.PositionKeyCount, &object.PositionKeys);
+  if (n == 0) return Vec3{};
+  const VectorKey* k = object.PositionKeys.data();
+  const double f = frame;
+  if (f <= k[0].Frame) return KeyPosition(k[0]);
+  if (f >= k[n - 1].Frame) return KeyPosition(k[n - 1]);
+  const ptrdiff_t j = FindSegment(k, n, f);
+  if (j < 0) return KeyPosition(k[0]);
+
+  const VectorKey& a = k[j];
+  const VectorKey& b = k[j + 1];
+  const double d = static_cast<float>(b.Frame - a.Frame);
+  const double u = f - a.Frame;
+  auto lerp = [&](double p0, double p1) { return static_cast<float>(p0 + (p1 - p0) * u / d); };
+  return Vec3{lerp(a.x, b.x), lerp(a.y, b.y), lerp(a.z, b.z)};
+}
