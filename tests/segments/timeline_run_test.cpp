@@ -1,0 +1,266 @@
+// The loading phase and the segments on a small data set, drawn offscreen: the files
+// read and their order, the Random sequence, the wrap modes, the random draws of each
+// segment per frame, chosen pixels, and a fixed-step run through every window.
+#include <gtest/gtest.h>
+#include <stb_image_write.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/load_assets.h"
+#include "app/main_loop.h"
+#include "app/startup.h"
+#include "common/gl_test_context.h"
+#include "fx/noise_textures.h"
+#include "fx/particle_list.h"
+#include "fx/random.h"
+#include "platform/clock.h"
+#include "scene/scene_model.h"
+#include "segments/particle_pass.h"
+#include "segments/segments.h"
+#include "timeline_data_set.h"
+
+namespace {
+
+constexpr int Width = 160;
+constexpr int Height = 120;
+constexpr int32_t NoiseDraws = 131072;
+
+// What the loading phase left, taken right after it returned.
+struct AfterLoading {
+  uint64_t draws = 0;
+  size_t liveParticles = 0;
+  Particle first;  // the particle after the sentinel
+  Vec3 viewEye, viewTarget;
+};
+
+class Timeline : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    previousDirectory_ = std::filesystem::current_path();
+    char pattern[] = "/tmp/vantrelline-timeline-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    ASSERT_TRUE(WriteTimelineDataSet(root_));
+    std::filesystem::current_path(root_);
+    context_ = std::make_unique<GlTestContext>(Width, Height);
+    ASSERT_TRUE(context_->ok());
+    ScreenWidth = Width;
+    ScreenHeight = Height;
+    glClearDepth(1.0);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_DEPTH_TEST);
+    ResetRandom();
+    ResetSceneEngine();
+    LoadAssets();
+    loaded_.draws = RandomGenerator.draws;
+    loaded_.liveParticles = ParticleList.liveCount;
+    if (ParticleList.ParticleFirst && ParticleList.ParticleFirst->next) loaded_.first = *ParticleList.ParticleFirst->next;
+    loaded_.viewEye = ViewEye;
+    loaded_.viewTarget = ViewTarget;
+    TimelineStart = 0;
+  }
+  static void TearDownTestSuite() {
+    context_.reset();
+    std::filesystem::current_path(previousDirectory_);
+    std::filesystem::remove_all(root_);
+  }
+
+  // Draws the frame the main loop would draw at t (fixed-step clock, origin 0).
+  static void DrawAt(void (*segment)(int32_t), int32_t t) {
+    UseFixedStepClock(t, 60);
+    TimelineMs = t;
+    SceneFrame = static_cast<float>((t - SceneFrameBaseMs) / SceneFrameMs);
+    segment(t);
+  }
+
+  static GLint WrapOf(GLuint texture) {
+    GLint wrapS = 0;
+    GLint wrapT = 0;
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, &wrapS);
+    glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, &wrapT);
+    return wrapS == wrapT ? wrapS : -1;
+  }
+
+  static void ExpectPixelNear(int x, int y, PictureColour colour, int tolerance) {
+    const auto p = context_->Pixel(x, y);
+    EXPECT_NEAR(p[0], colour.r, tolerance) << "at " << x << "," << y;
+    EXPECT_NEAR(p[1], colour.g, tolerance) << "at " << x << "," << y;
+    EXPECT_NEAR(p[2], colour.b, tolerance) << "at " << x << "," << y;
+  }
+
+  static int Brightest() {
+    int brightest = 0;
+    const std::vector<uint8_t> frame = context_->Frame();
+    for (size_t k = 0; k < frame.size(); k += 4) {
+      for (int c = 0; c < 3; ++c) brightest = std::max<int>(brightest, frame[k + c]);
+    }
+    return brightest;
+  }
+
+  static inline std::filesystem::path previousDirectory_;
+  static inline std::string root_;
+  static inline std::unique_ptr<GlTestContext> context_;
+  static inline AfterLoading loaded_;
+};
+
+TEST_F(Timeline, LoadingReadsEveryFileInOrder) {
+  std::vector<std::string> expected = {"texture\\load.jpg"};
+  for (int k = 1; k <= 5; ++k) expected.push_back("3ddata\\terep" + std::to_string(k) + "cam.3dv");
+  for (const char* name : {"3ddata\\terep.3dv", "3ddata\\terep_SHADOWMAP.3dv", "texture\\ground.jpg",
+                           "texture\\eg_bk.jpg", "texture\\EG_FR.jpg", "texture\\shadow.tga", "3ddata\\cam1.3dv",
+                           "texture\\floor.jpg", "texture\\border.jpg", "texture\\buborek.tga", "texture\\fust.tga",
+                           "texture\\tollervanquis.jpg", "texture\\vantrelline.jpg", "texture\\corner_logo.jpg"}) {
+    expected.push_back(name);
+  }
+  for (const char* n : {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12", "13", "14", "15",
+                        "16", "17", "18", "19", "20", "21", "22", "23", "24", "25", "26", "27", "28", "29", "30"}) {
+    expected.push_back(std::string("texture\\agy") + n + ".jpg");
+  }
+  for (int k = 1; k <= 4; ++k) expected.push_back("3ddata\\laborcam" + std::to_string(k) + ".3dv");
+  for (const char* name : {"texture\\lens.tga", "3ddata\\cam2.3dv", "3ddata\\greets.3dv", "texture\\greets.tga",
+                           "texture\\doktorbacsi.jpg", "texture\\uvegek.jpg", "texture\\credits.jpg",
+                           "texture\\texture.tga"}) {
+    expected.push_back(name);
+  }
+  EXPECT_EQ(LoadedAssetNames, expected);
+}
+
+TEST_F(Timeline, NoiseDrawsComeBeforeTheCameraShakes) {
+  // Six shaken camera scenes, three draws per eye key.
+  EXPECT_EQ(loaded_.draws, static_cast<uint64_t>(NoiseDraws + 6 * FixtureCameraKeys * 3));
+  const RandomState saved = RandomGenerator;
+  ResetRandom();
+  for (int k = 0; k < NoiseDraws; ++k) Random(NoiseLevelRange);
+  auto shaken = [](float base) { return static_cast<float>(base + Random(100) / 55.0); };
+  const VectorKey& first = Assets.TerrainCameraScenes[0].CamPositionKeys->front();
+  EXPECT_EQ(first.x, shaken(-600.0f));
+  EXPECT_EQ(first.y, shaken(-900.0f));
+  EXPECT_EQ(first.z, shaken(400.0f));
+  for (int k = 3; k < 5 * FixtureCameraKeys * 3; ++k) Random(100);
+  const VectorKey& cam2 = Assets.Cam2Scene.CamPositionKeys->front();
+  EXPECT_EQ(cam2.x, shaken(0.0f));
+  EXPECT_EQ(cam2.y, shaken(-700.0f));
+  EXPECT_EQ(cam2.z, shaken(300.0f));
+  RandomGenerator = saved;
+  // Targets keep their keys.
+  EXPECT_EQ(Assets.TerrainCameraScenes[0].CamTargetKeys->front().x, 0.0f);
+  // The terrain flies with camera scene 2's (shaken) track.
+  EXPECT_EQ(Assets.TerrainScene.CamPositionKeys, Assets.TerrainCameraScenes[1].CamPositionKeys);
+}
+
+TEST_F(Timeline, OnlyExactSkyBoxNamesAndTheLastGreetingsTextureAreClamped) {
+  const std::vector<Material>& terrain = Assets.TerrainScene.Materials;
+  EXPECT_EQ(WrapOf(terrain[0].TextureName), GL_REPEAT);  // ground.jpg
+  EXPECT_EQ(WrapOf(terrain[1].TextureName), GL_CLAMP);   // eg_bk.jpg
+  EXPECT_EQ(WrapOf(terrain[2].TextureName), GL_REPEAT);  // EG_FR.jpg
+  EXPECT_EQ(WrapOf(Assets.GreetsScene.Materials.back().TextureName), GL_CLAMP);
+  EXPECT_EQ(WrapOf(Assets.LensTexture), GL_REPEAT);
+}
+
+TEST_F(Timeline, LoadingPreparesParticlesTintAndHiddenObjects) {
+  EXPECT_EQ(loaded_.liveParticles, 2u);  // the sentinel and one particle
+  EXPECT_EQ(loaded_.first.size, 0.0f);
+  EXPECT_EQ(loaded_.first.life, 1.0f);
+  EXPECT_EQ(loaded_.first.velocity.y, 0.01f);
+  EXPECT_EQ(loaded_.viewEye.x, 0.0f);
+  EXPECT_EQ(loaded_.viewTarget.x, 1.0f);
+  EXPECT_EQ(GlobalTint[0] + GlobalTint[1] + GlobalTint[2], 3.0f);
+  for (const SceneObject& object : Assets.LabScene.Objects) {
+    EXPECT_EQ(object.Visible, object.Name == "floor" ? 1 : 0) << object.Name;
+  }
+}
+
+TEST_F(Timeline, RandomDrawsPerFrame) {
+  const struct {
+    const char* name;
+    void (*segment)(int32_t);
+    int32_t t;
+    uint64_t draws;
+  } cases[] = {
+      {"LogoAssemble", LogoAssemble, 100, 20},
+      {"LogoHold", LogoHold, 8000, 0},
+      {"LogoToTitle", LogoToTitle, 20000, 20},
+      {"TerrainFadeIn", TerrainFadeIn, 25200, 1},
+      {"TerrainFlight", TerrainFlight, 40000, 1},
+      {"TerrainReplay", TerrainReplay, 70000, 1},
+      {"WaveGridBurst", WaveGridBurst, 80000, 0},
+      {"LabVentilator", LabVentilator, 100000, 13},
+      {"GreetingsScroller", GreetingsScroller, 130000, 8},
+      {"LabSmoke", LabSmoke, 160000, 33},
+      {"LabSmokeFade", LabSmokeFade, 174500, 33},
+      {"CreditsAssemble", CreditsAssemble, 180000, 20},
+      {"CreditsHold", CreditsHold, 190000, 0},
+      {"CreditsScatter", CreditsScatter, 195000, 20},
+  };
+  for (const auto& c : cases) {
+    const uint64_t before = RandomGenerator.draws;
+    DrawAt(c.segment, c.t);
+    EXPECT_EQ(RandomGenerator.draws - before, c.draws) << c.name;
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << c.name;
+  }
+}
+
+TEST_F(Timeline, CreditsRiseToThePictureHoldAndFallToBlack) {
+  DrawAt(CreditsHold, 190000);
+  ExpectPixelNear(Width / 2, Height / 2, CreditsColour, 4);
+  ExpectPixelNear(0, 0, CreditsColour, 4);
+  DrawAt(CreditsAssemble, 175401);
+  EXPECT_LE(Brightest(), 1);
+  DrawAt(CreditsScatter, 200699);
+  EXPECT_EQ(Brightest(), 0);
+}
+
+TEST_F(Timeline, LogoHoldsInItsRectangleAndTheTitleTakesOver) {
+  DrawAt(LogoHold, 8000);
+  ExpectPixelNear(Width / 2, Height / 2, LogoColour, 4);
+  ExpectPixelNear(2, Height / 2, {0, 0, 0, 0}, 0);  // outside the logo's 60 % of the width
+  DrawAt(LogoAssemble, 7499);                       // ten coinciding copies: the whole logo
+  ExpectPixelNear(Width / 2, Height / 2, LogoColour, 6);
+  DrawAt(LogoToTitle, 20000);  // the logo has gone, the title is full
+  ExpectPixelNear(Width / 2, Height / 2, TitleColour, 4);
+  ExpectPixelNear(2, 2, TitleColour, 4);
+}
+
+TEST_F(Timeline, SmokeFadeEndsPracticallyBlack) {
+  DrawAt(LabSmoke, 173990);
+  EXPECT_GT(Brightest(), 20);
+  DrawAt(LabSmokeFade, 175399);
+  EXPECT_LE(Brightest(), 1);
+}
+
+TEST_F(Timeline, SparkBurstKeepsASteadyPopulation) {
+  for (int frame = 0; frame < 28; ++frame) DrawAt(WaveGridBurst, 80000 + 16 * frame);
+  const size_t capacity = ParticlePoolCapacity();
+  const size_t live = ParticleList.liveCount;
+  for (int frame = 28; frame < 56; ++frame) DrawAt(WaveGridBurst, 80000 + 16 * frame);
+  EXPECT_EQ(ParticlePoolCapacity(), capacity);
+  EXPECT_NEAR(static_cast<double>(ParticleList.liveCount), static_cast<double>(live), 399.0);
+}
+
+TEST_F(Timeline, FixedStepRunThroughEveryWindow) {
+  const int32_t windowStarts[] = {0,      7501,   9601,   25001,  25501,  62500,  65650,  68800,  71950,
+                                  75101,  87601,  124801, 149801, 174001, 175401, 183834, 192267};
+  constexpr int FramesPerWindow = 12;
+  for (int32_t from : windowStarts) {
+    UseFixedStepClock(from, 60);
+    for (int frame = 0; frame < FramesPerWindow; ++frame) {
+      const int32_t t = static_cast<int32_t>(ReadClockMs());
+      TimelineMs = t;
+      SceneFrame = static_cast<float>((t - SceneFrameBaseMs) / SceneFrameMs);
+      const int row = FindSegmentRow(t);
+      ASSERT_GE(row, 0) << "t = " << t;
+      SegmentSchedule[row].draw(t);
+      ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << SegmentSchedule[row].name << " at " << t;
+      AdvanceFixedStepClock();
+    }
+  }
+}
+
+}  // namespace
