@@ -17,13 +17,23 @@ size_t UsableKeys(int32_t count, const std::vector<VectorKey>* keys) {
   return std::min(static_cast<size_t>(count), keys->size());
 }
 
-// The segment j with K[j].Frame <= f < K[j+1].Frame (the last one when several match),
-// or -1 when f lies in none (keys out of order).
-ptrdiff_t FindSegment(const VectorKey* keys, size_t n, double f) {
+// The segment j with K[j].Frame <= f < K[j+1].Frame (the last one when several match).
+// A frame outside the keys, or in no segment (keys out of order), yields -1 and the
+// position to use: the first or last key, clamped, or the first key.
+ptrdiff_t LocateSegment(const VectorKey* keys, size_t n, double f, Vec3& position) {
+  if (f <= keys[0].Frame) {
+    position = KeyPosition(keys[0]);
+    return -1;
+  }
+  if (f >= keys[n - 1].Frame) {
+    position = KeyPosition(keys[n - 1]);
+    return -1;
+  }
   ptrdiff_t found = -1;
   for (size_t j = 0; j + 1 < n; ++j) {
     if (keys[j].Frame <= f && f < keys[j + 1].Frame) found = static_cast<ptrdiff_t>(j);
   }
+  if (found < 0) position = KeyPosition(keys[0]);
   return found;
 }
 
@@ -33,10 +43,9 @@ Vec3 EvaluateTrack(int32_t count, const std::vector<VectorKey>* keys, const std:
   if (n == 0) return Vec3{};
   const VectorKey* k = keys->data();
   const double f = frame;
-  if (f <= k[0].Frame) return KeyPosition(k[0]);
-  if (f >= k[n - 1].Frame) return KeyPosition(k[n - 1]);
-  const ptrdiff_t j = FindSegment(k, n, f);
-  if (j < 0) return KeyPosition(k[0]);
+  Vec3 clamped;
+  const ptrdiff_t j = LocateSegment(k, n, f, clamped);
+  if (j < 0) return clamped;
 
   const VectorKey& a = k[j];
   const VectorKey& b = k[j + 1];
@@ -71,10 +80,9 @@ Vec3 InterpolateObjectPosition(const Scene& scene, int32_t objectIndex, float fr
   if (n == 0) return Vec3{};
   const VectorKey* k = object.PositionKeys.data();
   const double f = frame;
-  if (f <= k[0].Frame) return KeyPosition(k[0]);
-  if (f >= k[n - 1].Frame) return KeyPosition(k[n - 1]);
-  const ptrdiff_t j = FindSegment(k, n, f);
-  if (j < 0) return KeyPosition(k[0]);
+  Vec3 clamped;
+  const ptrdiff_t j = LocateSegment(k, n, f, clamped);
+  if (j < 0) return clamped;
 
   const VectorKey& a = k[j];
   const VectorKey& b = k[j + 1];
