@@ -1,0 +1,128 @@
+#include "app/benchmark.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "app/main_loop.h"
+#include "platform/gl.h"
+
+namespace {
+
+constexpr const char* GapName = "(gap)";
+constexpr double Percentile95 = 0.95;
+constexpr double KiBPerMiB = 1024.0;
+
+struct BenchmarkState {
+  int32_t untilMs = 0;
+  std::string jsonPath;
+  std::vector<SegmentTiming> segments;  // in the order the run met them
+  int currentRow = -2;                  // schedule row of the last frame (-1: a gap)
+  std::chrono::steady_clock::time_point runStart;
+  std::chrono::steady_clock::time_point frameStart;
+};
+BenchmarkState Benchmark;
+
+double PeakResidentMiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / KiBPerMiB;  // ru_maxrss is in KiB on Linux
+}
+
+void FinishBenchmark() {
+  double totalSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - Benchmark.runStart).count();
+  std::vector<BenchmarkSummary> rows;
+  for (const SegmentTiming& timing : Benchmark.segments) rows.push_back(SummariseTimings(timing));
+  double peak = PeakResidentMiB();
+  std::string table = FormatBenchmarkTable(rows, totalSeconds, peak);
+  std::fwrite(table.data(), 1, table.size(), stdout);
+  if (!Benchmark.jsonPath.empty()) {
+    std::string json = FormatBenchmarkJson(rows, totalSeconds, peak);
+    FILE* file = std::fopen(Benchmark.jsonPath.c_str(), "wb");
+    if (!file || std::fwrite(json.data(), 1, json.size(), file) != json.size() || std::fclose(file) != 0) {
+      std::fprintf(stderr, "vantrelline: cannot write %s\n", Benchmark.jsonPath.c_str());
+    }
+  }
+}
+
+bool BenchmarkFrameHook(int32_t timelineMs) {
+  // Wait for the frame to be drawn, so its time is counted to it and not to the next.
+  glFinish();
+  auto now = std::chrono::steady_clock::now();
+  double frameMs = std::chrono::duration<double, std::milli>(now - Benchmark.frameStart).count();
+  Benchmark.frameStart = now;
+  if (timelineMs >= Benchmark.untilMs) {
+    FinishBenchmark();
+    return false;
+  }
+  int row = FindSegmentRow(timelineMs);
+  if (row != Benchmark.currentRow || Benchmark.segments.empty()) {
+    Benchmark.currentRow = row;
+    Benchmark.segments.push_back({row >= 0 ? SegmentSchedule[row].name : GapName, {}});
+  }
+  Benchmark.segments.back().frameMs.push_back(frameMs);
+  return true;
+}
+
+}  // namespace
+
+BenchmarkSummary SummariseTimings(const SegmentTiming& timing) {
+  BenchmarkSummary summary;
+  summary.name = timing.name;
+  summary.frames = static_cast<int64_t>(timing.frameMs.size());
+  if (timing.frameMs.empty()) return summary;
+  std::vector<double> sorted = timing.frameMs;
+  std::sort(sorted.begin(), sorted.end());
+  size_t n = sorted.size();
+  summary.medianMs = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+  size_t rank = static_cast<size_t>(std::ceil(Percentile95 * n));
+  summary.p95Ms = sorted[std::clamp<size_t>(rank, 1, n) - 1];
+  summary.worstMs = sorted.back();
+  return summary;
+}
+
+std::string FormatBenchmarkTable(const std::vector<BenchmarkSummary>& rows, double totalSeconds, double peakMiB) {
+  std::string out;
+  char line[160];
+  std::snprintf(line, sizeof line, "%-18s %8s %10s %10s %10s\n", "segment", "frames", "median ms", "p95 ms",
+                "worst ms");
+  out += line;
+  for (const BenchmarkSummary& row : rows) {
+    std::snprintf(line, sizeof line, "%-18s %8lld %10.2f %10.2f %10.2f\n", row.name.c_str(),
+                  static_cast<long long>(row.frames), row.medianMs, row.p95Ms, row.worstMs);
+    out += line;
+  }
+  std::snprintf(line, sizeof line, "total %.1f s, peak memory %.1f MiB\n", totalSeconds, peakMiB);
+  out += line;
+  return out;
+}
+
+std::string FormatBenchmarkJson(const std::vector<BenchmarkSummary>& rows, double totalSeconds, double peakMiB) {
+  std::string out = "{\n  \"segments\": [\n";
+  char line[200];
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const BenchmarkSummary& row = rows[i];
+    std::snprintf(line, sizeof line,
+                  "    {\"name\": \"%s\", \"frames\": %lld, \"median_ms\": %.3f, \"p95_ms\": %.3f, \"worst_ms\": %.3f}%s\n",
+                  row.name.c_str(), static_cast<long long>(row.frames), row.medianMs, row.p95Ms, row.worstMs,
+                  i + 1 < rows.size() ? "," : "");
+    out += line;
+  }
+  std::snprintf(line, sizeof line, "  ],\n  \"total_seconds\": %.3f,\n  \"peak_memory_mib\": %.1f\n}\n", totalSeconds,
+                peakMiB);
+  out += line;
+  return out;
+}
+
+void StartBenchmark(int32_t untilMs, const std::string& jsonPath) {
+  Benchmark = BenchmarkState{};
+  Benchmark.untilMs = untilMs;
+  Benchmark.jsonPath = jsonPath;
+  Benchmark.runStart = std::chrono::steady_clock::now();
+  Benchmark.frameStart = Benchmark.runStart;
+  SetFrameHook(BenchmarkFrameHook);
+}

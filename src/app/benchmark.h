@@ -1,0 +1,34 @@
+// The benchmark mode: a fixed-step run without sound, vsync or frame read-back, as fast as
+// the machine goes, timing every frame and reporting per segment of the schedule (and per
+// gap between segments): frames, median, 95th percentile and worst frame time.
+//
+// Units: frame times in milliseconds of wall-clock time; peak memory in MiB (resident).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SegmentTiming {
+  std::string name;                // the schedule's name, or "(gap)"
+  std::vector<double> frameMs;     // wall-clock time of each frame
+};
+
+struct BenchmarkSummary {
+  std::string name;
+  int64_t frames = 0;
+  double medianMs = 0;
+  double p95Ms = 0;
+  double worstMs = 0;
+};
+
+// Median, 95th percentile (nearest rank) and worst of one segment's frames.
+BenchmarkSummary SummariseTimings(const SegmentTiming& timing);
+
+// The plain table and the JSON text of a finished run.
+std::string FormatBenchmarkTable(const std::vector<BenchmarkSummary>& rows, double totalSeconds, double peakMiB);
+std::string FormatBenchmarkJson(const std::vector<BenchmarkSummary>& rows, double totalSeconds, double peakMiB);
+
+// Installs the benchmark as the main loop's frame hook; at the end of the run the table goes
+// to standard output and, with a non-empty jsonPath, the JSON into that file.
+void StartBenchmark(int32_t untilMs, const std::string& jsonPath);

@@ -1,0 +1,273 @@
+#include "app/video_capture.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "app/frame_grab.h"
+#include "app/main_loop.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* EncoderProgram = "ffmpeg";
+constexpr const char* PartialSuffix = ".partial";
+constexpr int ProgressBarWidth = 30;
+constexpr double ProgressRefreshSeconds = 0.25;
+constexpr int FrameNumberDigits = 6;
+
+struct CaptureState {
+  CaptureRequest request;
+  CaptureKind kind = CaptureKind::PngFolder;
+  std::string outputFile;    // the final name
+  std::string partialFile;   // what the encoder writes until it succeeds
+  pid_t encoder = -1;
+  int pipe = -1;
+  int64_t framesDone = 0;
+  int64_t framesTotal = 0;
+  bool progressOnTerminal = false;
+  std::chrono::steady_clock::time_point started;
+  std::chrono::steady_clock::time_point lastProgress;
+  FrameImage frame;
+};
+CaptureState Capture;
+
+std::string Lowercase(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// The full path of `program` along PATH, or empty when it is not there.
+std::string FindOnPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+std::string Seconds(int32_t ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f", ms / 1000.0);
+  return text;
+}
+
+// Removes what an unfinished capture wrote, so no partial file passes for a complete one.
+void RemovePartialOutput() {
+  if (!Capture.partialFile.empty()) std::remove(Capture.partialFile.c_str());
+}
+
+[[noreturn]] void FailCapture(const std::string& reason) {
+  std::fprintf(stderr, "\nvantrelline: capture failed: %s\n", reason.c_str());
+  if (Capture.pipe >= 0) ::close(Capture.pipe);
+  Capture.pipe = -1;
+  if (Capture.encoder > 0) {
+    int status = 0;
+    ::waitpid(Capture.encoder, &status, 0);
+    Capture.encoder = -1;
+  }
+  RemovePartialOutput();
+  std::exit(EXIT_FAILURE);
+}
+
+bool StartEncoder(const std::string& encoderPath, const std::vector<std::string>& arguments, std::string& error) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    error = std::string("cannot create a pipe to ffmpeg: ") + std::strerror(errno);
+    return false;
+  }
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int result = posix_spawn(&Capture.encoder, encoderPath.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[0]);
+  if (result != 0) {
+    ::close(fds[1]);
+    error = "cannot start " + encoderPath + ": " + std::strerror(result);
+    return false;
+  }
+  Capture.pipe = fds[1];
+  return true;
+}
+
+void WriteToEncoder(const uint8_t* bytes, size_t size) {
+  while (size > 0) {
+    ssize_t written = ::write(Capture.pipe, bytes, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      FailCapture(std::string("ffmpeg stopped taking frames (") + std::strerror(errno) + ")");
+    }
+    bytes += written;
+    size -= static_cast<size_t>(written);
+  }
+}
+
+void ReportProgress(bool final) {
+  auto now = std::chrono::steady_clock::now();
+  double elapsed = std::chrono::duration<double>(now - Capture.started).count();
+  double rate = elapsed > 0 ? Capture.framesDone / elapsed : 0.0;
+  if (!Capture.progressOnTerminal) {
+    if (final) {
+      std::fprintf(stderr, "vantrelline: captured %lld frames to %s in %.1f s (%.1f frames per second)\n",
+                   static_cast<long long>(Capture.framesDone), Capture.outputFile.c_str(), elapsed, rate);
+    }
+    return;
+  }
+  if (!final && std::chrono::duration<double>(now - Capture.lastProgress).count() < ProgressRefreshSeconds) return;
+  Capture.lastProgress = now;
+  double fraction = Capture.framesTotal > 0 ? static_cast<double>(Capture.framesDone) / Capture.framesTotal : 1.0;
+  fraction = std::min(fraction, 1.0);
+  int filled = static_cast<int>(fraction * ProgressBarWidth);
+  double left = rate > 0 ? (Capture.framesTotal - Capture.framesDone) / rate : 0.0;
+  std::fprintf(stderr, "\r[%-*s] %lld/%lld frames %5.1f%% %6.1f fps %5.0f s left ", ProgressBarWidth,
+               std::string(static_cast<size_t>(filled), '#').c_str(), static_cast<long long>(Capture.framesDone),
+               static_cast<long long>(Capture.framesTotal), fraction * 100.0, rate, left);
+  if (final) std::fputc('\n', stderr);
+}
+
+void FinishCapture() {
+  if (Capture.kind != CaptureKind::PngFolder) {
+    ::close(Capture.pipe);
+    Capture.pipe = -1;
+    int status = 0;
+    while (::waitpid(Capture.encoder, &status, 0) < 0 && errno == EINTR) {
+    }
+    Capture.encoder = -1;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) FailCapture("ffmpeg could not encode " + Capture.outputFile);
+    std::error_code error;
+    std::filesystem::rename(Capture.partialFile, Capture.outputFile, error);
+    if (error) FailCapture("cannot rename " + Capture.partialFile + ": " + error.message());
+    Capture.partialFile.clear();
+  }
+  ReportProgress(true);
+}
+
+bool CaptureFrameHook(int32_t timelineMs) {
+  if (timelineMs >= Capture.request.untilMs) {
+    FinishCapture();
+    return false;
+  }
+  GrabFrameRegion(Capture.request.width, Capture.request.height, Capture.frame);
+  if (Capture.kind == CaptureKind::PngFolder) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%0*lld.png", FrameNumberDigits, static_cast<long long>(Capture.framesDone));
+    std::string error;
+    if (!WriteFramePng(Capture.outputFile + "/" + name, Capture.frame, error)) FailCapture(error);
+  } else {
+    WriteToEncoder(Capture.frame.rgb.data(), Capture.frame.rgb.size());
+  }
+  ++Capture.framesDone;
+  ReportProgress(false);
+  return true;
+}
+
+bool FolderIsWritable(const std::string& folder) {
+  return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
+}
+
+}  // namespace
+
+CaptureKind CaptureKindForPath(const std::string& path) {
+  std::string extension = Lowercase(std::filesystem::path(path).extension().string());
+  if (extension == ".mp4") return CaptureKind::Mp4;
+  if (extension == ".mkv") return CaptureKind::Matroska;
+  if (extension == ".webm") return CaptureKind::WebM;
+  return CaptureKind::PngFolder;
+}
+
+std::vector<std::string> BuildEncoderArguments(const CaptureRequest& request, CaptureKind kind,
+                                               const std::string& outputFile, bool withAudio) {
+  std::vector<std::string> args = {
+      EncoderProgram, "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+      "-f", "rawvideo", "-pix_fmt", "rgb24",
+      "-video_size", std::to_string(request.width) + "x" + std::to_string(request.height),
+      "-framerate", std::to_string(request.fps), "-i", "pipe:0"};
+  if (withAudio) {
+    // The player repeats the music when it ends, so the capture loops it the same way.
+    args.insert(args.end(), {"-stream_loop", "-1", "-ss", Seconds(request.fromMs), "-t",
+                             Seconds(request.untilMs - request.fromMs), "-i", request.musicFile});
+  }
+  args.insert(args.end(), {"-map", "0:v:0"});
+  if (withAudio) args.insert(args.end(), {"-map", "1:a:0"});
+  // 4:2:0 video needs even sizes: an odd row or column is padded with black.
+  args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+  if (kind == CaptureKind::WebM) {
+    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-crf", "30", "-b:v", "0",
+                             "-deadline", "good", "-cpu-used", "4", "-row-mt", "1"});
+    if (withAudio) args.insert(args.end(), {"-c:a", "libopus", "-b:a", "192k"});
+    args.insert(args.end(), {"-f", "webm"});
+  } else {
+    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "medium", "-crf", "18"});
+    if (withAudio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+    args.insert(args.end(), {"-f", kind == CaptureKind::Matroska ? "matroska" : "mp4"});
+  }
+  if (kind == CaptureKind::Mp4) args.insert(args.end(), {"-movflags", "+faststart"});
+  args.push_back(outputFile);
+  return args;
+}
+
+bool StartCapture(const CaptureRequest& request, std::string& error) {
+  Capture = CaptureState{};
+  Capture.request = request;
+  Capture.kind = CaptureKindForPath(request.path);
+  Capture.outputFile = request.path;
+  Capture.framesTotal = (static_cast<int64_t>(request.untilMs - request.fromMs) * request.fps + 999) / 1000;
+  Capture.progressOnTerminal = ::isatty(STDERR_FILENO) != 0;
+
+  if (Capture.kind == CaptureKind::PngFolder) {
+    std::error_code fsError;
+    std::filesystem::create_directories(request.path, fsError);
+    if (fsError || !std::filesystem::is_directory(request.path) || !FolderIsWritable(request.path)) {
+      error = "cannot write frames into the folder " + request.path +
+              (fsError ? ": " + fsError.message() : std::string(": not a writable folder"));
+      return false;
+    }
+  } else {
+    std::string encoder = FindOnPath(EncoderProgram);
+    if (encoder.empty()) {
+      error = "ffmpeg was not found on PATH; install it or capture into a folder of PNG frames";
+      return false;
+    }
+    std::string folder = std::filesystem::path(request.path).parent_path().string();
+    if (!FolderIsWritable(folder)) {
+      error = "cannot write " + request.path + ": " + std::strerror(errno);
+      return false;
+    }
+    Capture.partialFile = request.path + PartialSuffix;
+    struct stat info;
+    bool withAudio = !request.musicFile.empty() && ::stat(request.musicFile.c_str(), &info) == 0;
+    if (!withAudio) std::fprintf(stderr, "vantrelline: no soundtrack found; the video has no audio\n");
+    // A dead encoder must surface as a write error, not kill the player.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (!StartEncoder(encoder, BuildEncoderArguments(request, Capture.kind, Capture.partialFile, withAudio), error)) {
+      return false;
+    }
+  }
+  Capture.started = std::chrono::steady_clock::now();
+  Capture.lastProgress = Capture.started;
+  SetFrameHook(CaptureFrameHook);
+  return true;
+}
