@@ -41,22 +41,41 @@ bool HasOwnAlpha(int channels) { return channels == 2 || channels == 4; }
 
 bool IsJpeg(const uint8_t* bytes, size_t size) { return size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
 
-// A JPEG cut short inside its last scan still decodes (the missing part turns grey), so it
-// is recognised by the end-of-image marker missing after the last start-of-scan marker.
-// Inside entropy-coded data 0xFF is always followed by 0x00 or a restart marker, so both
-// markers are found by their two bytes alone.
-bool JpegHasEndAfterLastScan(const uint8_t* bytes, size_t size) {
-  constexpr uint8_t MarkerPrefix = 0xFF;
-  constexpr uint8_t StartOfScan = 0xDA;
-  constexpr uint8_t EndOfImage = 0xD9;
-  size_t lastScan = 0;
-  size_t lastEnd = 0;
-  for (size_t i = 0; i + 1 < size; ++i) {
-    if (bytes[i] != MarkerPrefix) continue;
-    if (bytes[i + 1] == StartOfScan) lastScan = i + 1;
-    if (bytes[i + 1] == EndOfImage) lastEnd = i + 1;
+bool IsPng(const uint8_t* bytes, size_t size) {
+  constexpr uint8_t Signature[] = {0x89, 'P', 'N', 'G'};
+  return size >= sizeof Signature && std::equal(Signature, Signature + sizeof Signature, bytes);
+}
+
+uint32_t ReadLittle16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
+
+// stb_image decodes a short TGA without complaint (the missing pixels are left unset or
+// read as zeros), so the pixel data is checked to reach the last pixel: by size for raw
+// images, by walking the packets of run-length encoded ones.
+bool TgaDataComplete(const uint8_t* bytes, size_t size) {
+  constexpr size_t HeaderBytes = 18;
+  constexpr int RunLengthFlag = 8;  // image types 9..11 are 1..3 run-length encoded
+  constexpr uint8_t RunPacketBit = 0x80;
+  constexpr uint8_t PacketCountMask = 0x7F;
+  if (size < HeaderBytes) return false;
+  const uint8_t imageType = bytes[2];
+  // stb_image skips the colour map's first-entry field in bytes before reading the map.
+  const size_t colourMapBytes =
+      bytes[1] ? ReadLittle16(bytes + 3) + ReadLittle16(bytes + 5) * ((bytes[7] + 7u) / 8u) : 0;
+  const size_t pixelCount = static_cast<size_t>(ReadLittle16(bytes + 12)) * ReadLittle16(bytes + 14);
+  const size_t pixelBytes = (bytes[16] + 7u) / 8u;
+  if (pixelBytes == 0) return false;
+  size_t offset = HeaderBytes + bytes[0] + colourMapBytes;
+  if (!(imageType & RunLengthFlag)) return offset <= size && (size - offset) / pixelBytes >= pixelCount;
+
+  for (size_t pixels = 0; pixels < pixelCount;) {
+    if (offset >= size) return false;
+    const uint8_t packet = bytes[offset++];
+    const size_t count = static_cast<size_t>(packet & PacketCountMask) + 1;
+    offset += (packet & RunPacketBit) ? pixelBytes : count * pixelBytes;
+    if (offset > size) return false;
+    pixels += count;
   }
-  return lastScan != 0 && lastEnd > lastScan;
+  return true;
 }
 
 // Pictures without an alpha channel: alpha = the brightest of red, green and blue, so
@@ -66,11 +85,6 @@ void SetAlphaFromColour(uint8_t* pixels, size_t pixelCount) {
     uint8_t* p = pixels + i * RgbaBytes;
     p[3] = std::max({p[0], p[1], p[2]});
   }
-}
-
-bool FileExists(const std::string& path) {
-  struct stat info;
-  return ::stat(path.c_str(), &info) == 0;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int32_t& error) {
@@ -112,7 +126,10 @@ TextureImage* txLoadMemory(const uint8_t* bytes, size_t size) {
   if (width <= 0 || height <= 0) return Fail(ImageErrorDecodeFailed);
   if (width > ImageMaxSide || height > ImageMaxSide || static_cast<int64_t>(width) * height > ImageMaxPixels)
     return Fail(ImageErrorTooLarge);
-  if (IsJpeg(bytes, size) && !JpegHasEndAfterLastScan(bytes, size)) return Fail(ImageErrorDecodeFailed);
+  // stb_image refuses short JPEG and PNG files itself, but not short TGA files. Only JPEG,
+  // PNG and TGA are compiled in, so what is neither of the first two is a TGA.
+  if (!IsJpeg(bytes, size) && !IsPng(bytes, size) && !TgaDataComplete(bytes, size))
+    return Fail(ImageErrorDecodeFailed);
 
   int decodedWidth = 0, decodedHeight = 0;
   stbi_uc* pixels = stbi_load_from_memory(bytes, length, &decodedWidth, &decodedHeight, &channels, RgbaBytes);
@@ -140,7 +157,9 @@ TextureImage* txLoad(int, const char* fileName, int) {
   LastError = ImageErrorNone;
   if (!fileName) return Fail(ImageErrorFileNotFound);
   const std::string path = ResolveDataPath(fileName);
-  if (!FileExists(path)) return Fail(ImageErrorFileNotFound);
+  struct stat info;
+  if (::stat(path.c_str(), &info) != 0) return Fail(ImageErrorFileNotFound);
+  if (!S_ISREG(info.st_mode)) return Fail(ImageErrorDecodeFailed);
 
   std::vector<uint8_t> bytes;
   int32_t error = ImageErrorNone;

@@ -1,0 +1,221 @@
+// Picture decoding: the record, the alpha rule, the row order, and refusal of bad files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/image_decode.h"
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb_image_write.h>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using Rgba = std::array<uint8_t, 4>;
+
+// An uncompressed TGA; `pixels` are RGBA rows, top row first, stored in the order asked.
+Bytes MakeTga(int width, int height, int bits, bool storedTopFirst, const std::vector<Rgba>& pixels) {
+  constexpr uint8_t TopOriginBit = 0x20;
+  const uint8_t alphaBits = bits == 32 ? 8 : 0;
+  Bytes tga = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+               uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8),
+               uint8_t(bits), uint8_t(alphaBits | (storedTopFirst ? TopOriginBit : 0))};
+  for (int stored = 0; stored < height; ++stored) {
+    const int row = storedTopFirst ? stored : height - 1 - stored;
+    for (int x = 0; x < width; ++x) {
+      const Rgba& p = pixels.at(static_cast<size_t>(row * width + x));
+      tga.insert(tga.end(), {p[2], p[1], p[0]});
+      if (bits == 32) tga.push_back(p[3]);
+    }
+  }
+  return tga;
+}
+
+void AppendBytes(void* context, void* data, int size) {
+  auto* out = static_cast<Bytes*>(context);
+  out->insert(out->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+}
+
+// `pixels` holds `channels` bytes per pixel, top row first.
+Bytes MakePng(int width, int height, int channels, const Bytes& pixels) {
+  Bytes png;
+  stbi_write_png_to_func(AppendBytes, &png, width, height, channels, pixels.data(), width * channels);
+  return png;
+}
+
+Bytes MakeJpeg(int width, int height, const Bytes& rgb) {
+  Bytes jpeg;
+  stbi_write_jpg_to_func(AppendBytes, &jpeg, width, height, 3, rgb.data(), 90);
+  return jpeg;
+}
+
+// A 48 x 40 picture with some detail, so its JPEG has a long scan.
+Bytes DetailedRgb(int width, int height) {
+  Bytes rgb;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) rgb.insert(rgb.end(), {uint8_t(x * 5), uint8_t(y * 6), uint8_t((x ^ y) * 9)});
+  return rgb;
+}
+
+struct Decoded {
+  TextureImage* image;
+  int32_t error;
+};
+
+Decoded Decode(const Bytes& bytes) {
+  TextureImage* image = txLoadMemory(bytes.data(), bytes.size());
+  return {image, txGetErrorCode()};
+}
+
+Rgba PixelAt(const TextureImage& image, int x, int y) {
+  const uint8_t* p = image.ImagePixels + (static_cast<size_t>(y) * image.ImageWidth + x) * 4;
+  return {p[0], p[1], p[2], p[3]};
+}
+
+const Rgba Red = {250, 10, 20, 255};
+const Rgba Green = {0, 200, 0, 128};
+const Rgba Blue = {0, 0, 90, 0};
+const Rgba White = {255, 255, 255, 255};
+
+TEST(ImageDecodeTest, FormatsGiveTopRowFirstAndTheAlphaRule) {
+  const std::vector<Rgba> pixels = {Red, Green, Blue, White, Blue, Red};  // 3 x 2
+  struct Case {
+    const char* name;
+    Bytes file;
+    uint8_t ownAlpha;
+    bool grey;  // red comes out as the green it was written from
+  };
+  Bytes greyAlpha, rgb, rgba;
+  for (const Rgba& p : pixels) {
+    greyAlpha.insert(greyAlpha.end(), {p[1], p[3]});
+    rgb.insert(rgb.end(), {p[0], p[1], p[2]});
+    rgba.insert(rgba.end(), p.begin(), p.end());
+  }
+  const Case cases[] = {
+      {"TGA 24-bit stored bottom up", MakeTga(3, 2, 24, false, pixels), 0, false},
+      {"TGA 24-bit stored top down", MakeTga(3, 2, 24, true, pixels), 0, false},
+      {"TGA 32-bit", MakeTga(3, 2, 32, false, pixels), 1, false},
+      {"PNG RGB", MakePng(3, 2, 3, rgb), 0, false},
+      {"PNG RGBA", MakePng(3, 2, 4, rgba), 1, false},
+      {"PNG grey + alpha", MakePng(3, 2, 2, greyAlpha), 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Decoded d = Decode(c.file);
+    ASSERT_NE(d.image, nullptr);
+    EXPECT_EQ(d.error, ImageErrorNone);
+    EXPECT_EQ(d.image->ImageWidth, 3);
+    EXPECT_EQ(d.image->ImageHeight, 2);
+    EXPECT_EQ(d.image->ImageDataSize, 3 * 2 * 4);
+    EXPECT_EQ(d.image->ImageAlpha, c.ownAlpha);
+    EXPECT_EQ(d.image->ImageOwnedByLibrary, 1);
+    for (int i = 0; i < 6; ++i) {
+      const Rgba got = PixelAt(*d.image, i % 3, i / 3);
+      const Rgba& want = pixels[static_cast<size_t>(i)];
+      const uint8_t wantAlpha = c.ownAlpha ? want[3] : std::max({want[0], want[1], want[2]});
+      EXPECT_EQ(got[0], c.grey ? want[1] : want[0]) << "pixel " << i;
+      EXPECT_EQ(got[1], want[1]) << "pixel " << i;
+      EXPECT_EQ(got[3], wantAlpha) << "pixel " << i;
+    }
+    txFree(d.image);
+  }
+}
+
+TEST(ImageDecodeTest, JpegAlphaIsTheBrightestColour) {
+  const Bytes rgb = DetailedRgb(48, 40);
+  const Decoded d = Decode(MakeJpeg(48, 40, rgb));
+  ASSERT_NE(d.image, nullptr);
+  EXPECT_EQ(d.image->ImageAlpha, 0);
+  for (int y = 0; y < 40; y += 7) {
+    for (int x = 0; x < 48; x += 5) {
+      const Rgba p = PixelAt(*d.image, x, y);
+      EXPECT_EQ(p[3], std::max({p[0], p[1], p[2]}));
+      EXPECT_NEAR(p[1], rgb[static_cast<size_t>(y * 48 + x) * 3 + 1], 24) << x << "," << y;
+    }
+  }
+  txFree(d.image);
+}
+
+TEST(ImageDecodeTest, BadDataIsRefusedWithAReason) {
+  const Bytes jpeg = MakeJpeg(48, 40, DetailedRgb(48, 40));
+  const Bytes tga = MakeTga(4, 4, 24, false, std::vector<Rgba>(16, Red));
+  Bytes hugeTga = MakeTga(1, 1, 32, false, {Red});
+  hugeTga[12] = hugeTga[13] = hugeTga[14] = hugeTga[15] = 0xFF;  // 65535 x 65535, no pixels
+  Bytes manyPixelsTga = MakeTga(1, 1, 24, false, {Red});
+  manyPixelsTga[13] = 0x40;  // 16384 x 4096: each side allowed, too many pixels in all
+  manyPixelsTga[12] = manyPixelsTga[14] = 0;
+  manyPixelsTga[15] = 0x10;
+  Bytes emptyTga = tga;
+  emptyTga[12] = emptyTga[13] = 0;  // width 0
+  // Run-length TGA of 4 x 4: one run packet of 16 red pixels, then cut inside the second.
+  const Bytes rle = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0, 0x87, 20, 10, 250, 0x87, 20};
+
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    int32_t error;
+  };
+  const Case cases[] = {
+      {"empty", {}, ImageErrorDecodeFailed},
+      {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, ImageErrorDecodeFailed},
+      {"JPEG cut in its header", Bytes(jpeg.begin(), jpeg.begin() + 120), ImageErrorDecodeFailed},
+      {"JPEG cut in its scan", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() * 2 / 3), ImageErrorDecodeFailed},
+      {"JPEG without its last two bytes", Bytes(jpeg.begin(), jpeg.end() - 2), ImageErrorDecodeFailed},
+      {"TGA cut in its pixels", Bytes(tga.begin(), tga.end() - 1), ImageErrorDecodeFailed},
+      {"TGA of width 0", emptyTga, ImageErrorDecodeFailed},
+      {"run-length TGA cut short", rle, ImageErrorDecodeFailed},
+      {"TGA claiming 65535 x 65535", hugeTga, ImageErrorTooLarge},
+      {"TGA claiming 64 M pixels", manyPixelsTga, ImageErrorTooLarge},
+  };
+  for (const Case& c : cases) {
+    const Decoded d = Decode(c.bytes);
+    EXPECT_EQ(d.image, nullptr) << c.name;
+    EXPECT_EQ(d.error, c.error) << c.name;
+    txFree(d.image);
+  }
+
+  // The complete run-length TGA decodes, and a success clears the last error.
+  Bytes fullRle = rle;
+  fullRle.insert(fullRle.end(), {10, 250});
+  const Decoded d = Decode(fullRle);
+  ASSERT_NE(d.image, nullptr);
+  EXPECT_EQ(d.error, ImageErrorNone);
+  EXPECT_EQ(PixelAt(*d.image, 3, 3), (Rgba{250, 10, 20, 250}));
+  txFree(d.image);
+  EXPECT_EQ(txLoadMemory(nullptr, 0), nullptr);
+}
+
+TEST(ImageDecodeTest, FilesAreFoundByTheirDataNameOrReportedMissing) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(::testing::TempDir()) / "image_decode_files";
+  fs::create_directories(dir);
+  const Bytes tga = MakeTga(2, 1, 24, false, {Red, Blue});
+  std::ofstream(dir / "Pic.tga", std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), tga.size());
+  std::ofstream(dir / "empty.jpg", std::ios::binary);
+
+  TextureImage* image = txLoad(0, (dir.string() + "\\pic.TGA").c_str(), 0);
+  ASSERT_NE(image, nullptr) << "backslash and letter case as in the data set's names";
+  EXPECT_EQ(PixelAt(*image, 1, 0), (Rgba{0, 0, 90, 90}));
+  txFree(image);
+
+  struct Case {
+    std::string name;
+    int32_t error;
+  };
+  for (const Case& c : {Case{(dir / "missing.jpg").string(), ImageErrorFileNotFound},
+                        Case{(dir / "empty.jpg").string(), ImageErrorDecodeFailed},
+                        Case{dir.string(), ImageErrorDecodeFailed}}) {
+    EXPECT_EQ(txLoad(0, c.name.c_str(), 0), nullptr) << c.name;
+    EXPECT_EQ(txGetErrorCode(), c.error) << c.name;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
