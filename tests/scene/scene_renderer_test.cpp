@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <string>
 
@@ -205,6 +207,46 @@ TEST_F(SceneRenderer, BadIndicesFromAFileAreNotDrawn) {
   ExpectRgb(PixelAt(5, 0), 0, 0, 0, "object with a bad material skipped");
   DrawSceneObject(scene, 1, 0.0f);
   ExpectRgb(PixelAt(5, 0), 0, 0, 0, "not drawn directly either");
+}
+
+TEST_F(SceneRenderer, MaterialTexturesComeFromTheirFiles) {
+  // A 1 x 1 32-bit TGA: the file has its own alpha channel.
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "vantrelline_scene_textures";
+  std::filesystem::create_directories(folder);
+  const uint8_t tga[] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 0, 32, 8, 10, 20, 30, 128};
+  std::ofstream((folder / "glass.tga").string(), std::ios::binary).write(reinterpret_cast<const char*>(tga), sizeof tga);
+
+  Scene scene;
+  scene.Materials = {MakeMaterial(0, 0), MakeMaterial(0, 1)};
+  scene.Materials[0].TextureFile = "Glass.TGA";  // found whatever the letter case
+  scene.Materials[1].TextureFile = "missing.jpg";
+  scene.Materials[1].TextureName = 9999;
+  UpdateSceneCounts(scene);
+
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  LoadSceneTextures(scene, folder.string());
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string err = testing::internal::GetCapturedStderr();
+
+  EXPECT_EQ(scene.Materials[0].AlphaMode, 1);
+  EXPECT_TRUE(glIsTexture(scene.Materials[0].TextureName));
+  EXPECT_EQ(scene.Materials[1].AlphaMode, 0);
+  EXPECT_NE(scene.Materials[1].TextureName, 9999u);
+  EXPECT_TRUE(glIsTexture(scene.Materials[1].TextureName));
+  EXPECT_NE(out.find(" ERROR "), std::string::npos);
+  EXPECT_NE(err.find("File not found : missing.jpg\n"), std::string::npos) << err;
+  std::filesystem::remove_all(folder);
+
+  // No materials: no texture state changes.
+  GLint bound = 0, boundAfter = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glDisable(GL_TEXTURE_2D);
+  Scene noMaterials;
+  LoadSceneTextures(noMaterials, folder.string());
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundAfter);
+  EXPECT_EQ(boundAfter, bound);
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 }
 
 TEST(SceneRendererDeathTest, SceneWithoutCameraTrackEndsTheProgram) {
