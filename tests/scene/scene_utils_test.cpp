@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,9 +14,12 @@
 
 namespace {
 
+// The fixtures folder from the environment, else the one beside this source file.
 std::string FixturePath(const std::string& name) {
   const char* root = std::getenv("VANTRELLINE_FIXTURES");
-  return std::string(root ? root : "tests/fixtures") + "/scenes/" + name;
+  const std::filesystem::path folder =
+      root ? std::filesystem::path(root) : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
+  return (folder / "scenes" / name).string();
 }
 
 std::string ReadText(const std::string& path) {
