@@ -33,6 +33,8 @@ using FrameHook = std::function<bool(int32_t timelineMs)>;
 void SetFrameHook(FrameHook hook);
 // End of the timeline (default TimelineEndMs; --until).
 void SetTimelineEnd(int32_t endMs);
+// Exit code of the normal end (1; the offline modes end with 0).
+void SetNormalEndExitCode(int exitCode);
 
 // Formats the quit line: TimelineMs, the music position, and a second position reading
 // divided by TimelineMs with 8 decimals (0 when TimelineMs is 0).

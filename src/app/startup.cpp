@@ -1,7 +1,185 @@
-// Placeholder start-up until the application shell is written.
+// Start-up and shutdown. The order of the steps is part of the behaviour: the loading
+// phase draws from the program-wide random sequence, and what one step leaves bound a
+// later one changes. Every way out after the window opened (normal end, quit, fatal
+// errors, run-time error exits) frees the sound and restores the display through exit
+// hooks, which run in reverse order of registration: sound first, then the display.
 #include "app/startup.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "app/frame_grab.h"
+#include "app/load_assets.h"
+#include "app/main_loop.h"
+#include "app/setup_dialog.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/file_names.h"
+#include "platform/gl.h"
+#include "platform/message_box.h"
+#include "scene/scene_model.h"
+#include "scene/scene_utils.h"
+#include "sound/sound_player.h"
 
 int32_t ScreenWidth = 640;
 int32_t ScreenHeight = 480;
 
-int RunProgram(const ProgramOptions&) { return 0; }
+namespace {
+
+constexpr int ExitSuccess = 0;
+constexpr int ExitFailure = 1;
+constexpr const char* SoundtrackFile = "music.mp3";
+constexpr uint16_t DefaultSoundDevice = 0;
+// Mode of the offline runs when no --mode is given: the setup dialog's default entry.
+constexpr int OfflineModeIndex = DefaultModeIndex;
+
+void FreeSoundAtExit() { SoundFree(); }
+
+bool EnterDirectory(const std::string& dir, std::string& error) {
+  if (chdir(dir.c_str()) == 0) return true;
+  error = "--data: cannot enter '" + dir + "': " + std::strerror(errno);
+  return false;
+}
+
+// --data DIR, or the installed data set when the working directory has no soundtrack.
+bool EnterDataDirectory(const ProgramOptions& options, std::string& error) {
+  if (!options.dataDir.empty()) return EnterDirectory(options.dataDir, error);
+  std::error_code ignored;
+  if (std::filesystem::exists(ResolveDataPath(SoundtrackFile), ignored)) return true;
+  std::filesystem::path installed(VANTRELLINE_INSTALLED_DATA_DIR);
+  if (std::filesystem::exists(installed / SoundtrackFile, ignored)) return EnterDirectory(installed, error);
+  return true;
+}
+
+// Saves the first frame at or after each requested time; false after the last one.
+FrameHook MakeScreenshotHook(std::vector<ScreenshotRequest> shots) {
+  std::stable_sort(shots.begin(), shots.end(),
+                   [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.timelineMs < b.timelineMs; });
+  return [shots = std::move(shots), next = size_t{0}, frame = FrameImage{}](int32_t timelineMs) mutable {
+    bool grabbed = false;
+    for (; next < shots.size() && timelineMs >= shots[next].timelineMs; ++next) {
+      if (!grabbed) GrabFrame(frame);
+      grabbed = true;
+      std::string error;
+      if (!WriteFramePng(shots[next].file, frame, error)) {
+        std::fprintf(stderr, "vantrelline: --screenshot: %s\n", error.c_str());
+        std::exit(ExitFailure);
+      }
+    }
+    return next < shots.size();
+  };
+}
+
+void SetInitialGlState() {
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearDepth(1.0);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_DEPTH_TEST);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+}
+
+// The display mode: --mode, the offline default, or the setup dialog (false: Exit).
+bool ChooseDisplaySettings(const ProgramOptions& options, bool offline) {
+  if (options.modeGiven) {
+    Settings.width = options.width;
+    Settings.height = options.height;
+    Settings.colourBits = options.colourBits;
+    Settings.fullScreen = options.fullScreen;
+    return true;
+  }
+  if (offline) {
+    ApplySetupChoice(Settings, OfflineModeIndex, false);
+    return true;
+  }
+  return RunSetupDialog();
+}
+
+void StartSound(bool offline) {
+  std::atexit(FreeSoundAtExit);
+  if (offline) {
+    DisableSound();
+    return;
+  }
+  int32_t code = SoundInit(DefaultSoundDevice);
+  if (code > 0) {
+    std::printf("BASS init error ( %d )\n", static_cast<int>(code));
+    std::fflush(stdout);
+    std::exit(ExitSuccess);
+  }
+}
+
+// Options that end the program before the presentation starts; -1 when none applies.
+int RunOneShotOptions(const ProgramOptions& options) {
+  if (options.help) {
+    std::fputs(UsageText().c_str(), stdout);
+    return ExitSuccess;
+  }
+  if (options.version) {
+    std::printf("vantrelline %s\n", VANTRELLINE_VERSION);
+    return ExitSuccess;
+  }
+  if (!options.dumpScene.empty()) {
+    std::string error;
+    if (!options.dataDir.empty() && !EnterDirectory(options.dataDir, error)) {
+      std::fprintf(stderr, "vantrelline: %s\n", error.c_str());
+      return ExitBadOption;
+    }
+    return DumpSceneFile(options.dumpScene);
+  }
+  if (!options.capturePath.empty()) {
+    std::fprintf(stderr, "vantrelline: --capture is not available yet\n");
+    return ExitBadOption;
+  }
+  if (options.benchmark) {
+    std::fprintf(stderr, "vantrelline: --benchmark is not available yet\n");
+    return ExitBadOption;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int RunProgram(const ProgramOptions& options) {
+  if (int code = RunOneShotOptions(options); code >= 0) return code;
+  std::string error;
+  if (!EnterDataDirectory(options, error)) {
+    std::fprintf(stderr, "vantrelline: %s\n", error.c_str());
+    return ExitBadOption;
+  }
+
+  bool offline = IsOfflineRun(options);
+  DisplayOptions display;
+  display.backend = offline ? DisplayBackend::Offscreen : DisplayBackend::Window;
+  display.vsync = options.vsync && !offline;
+  SetDisplayOptions(display);
+  if (offline) DisableMessageBoxes();
+  int32_t fps = options.fps > 0 ? options.fps : (offline ? OfflineDefaultFps : 0);
+  if (fps > 0) UseFixedStepClock(options.fromMs, fps);
+
+  ResetSceneEngine();
+  SceneFrame = 0.0f;
+  if (!ChooseDisplaySettings(options, offline)) return ExitSuccess;
+  ScreenWidth = Settings.width;
+  ScreenHeight = Settings.height;
+  CreateDisplayWindow(Settings.width, Settings.height, Settings.colourBits, false, Settings.fullScreen);
+  StartSound(offline);
+  AddStreamFile(SoundtrackFile);
+  SetInitialGlState();
+  LoadAssets();
+
+  // The clock origin lies --from milliseconds back, so the first frame reads --from.
+  TimelineStart = ReadClockMs() - static_cast<uint32_t>(options.fromMs);
+  PlayStream(0);
+  if (options.fromMs > 0) SeekCurrentStream(static_cast<uint32_t>(options.fromMs));
+  SetTimelineEnd(options.untilMs);
+  if (offline) SetNormalEndExitCode(ExitSuccess);
+  if (!options.screenshots.empty()) SetFrameHook(MakeScreenshotHook(options.screenshots));
+  RunMainLoop();
+}

@@ -35,3 +35,5 @@ int32_t BrainFrameIndex(int32_t t);
 void DrawFrameOverlay(int32_t t);  // brain box, noise over it, border
 void BillboardAxes(const Vec3& eye, const Vec3& target, float size, Vec3& right, Vec3& up);
 void DrawBillboard(const Vec3& p, const Vec3& right, const Vec3& up);
+// The four corners of DrawBillboard, for a caller that already opened glBegin(GL_QUADS).
+void EmitBillboardCorners(const Vec3& p, const Vec3& right, const Vec3& up);

@@ -1,0 +1,42 @@
+// The millisecond clock: SDL's 32-bit tick counter, or the fixed-step source that makes
+// offline runs repeatable.
+//
+// Units: milliseconds (uint32_t readings, wrapping at 2^32 like the system timer);
+// frames per second for the fixed step.
+#include "platform/clock.h"
+
+#include <SDL2/SDL.h>
+
+namespace {
+
+struct ClockState {
+  bool fixedStep = false;
+  int32_t fromMs = 0;
+  int32_t framesPerSecond = 0;
+  int64_t frameIndex = 0;
+};
+ClockState Clock;
+
+}  // namespace
+
+uint32_t ReadClockMs() {
+  if (!Clock.fixedStep) return SDL_GetTicks();
+  // from + floor(k * 1000 / fps), in 64 bits so long runs at high rates cannot overflow.
+  int64_t ms = Clock.fromMs + Clock.frameIndex * 1000 / Clock.framesPerSecond;
+  return static_cast<uint32_t>(ms);
+}
+
+void UseFixedStepClock(int32_t fromMs, int32_t framesPerSecond) {
+  Clock.fixedStep = framesPerSecond > 0;
+  Clock.fromMs = fromMs;
+  Clock.framesPerSecond = framesPerSecond;
+  Clock.frameIndex = 0;
+}
+
+bool FixedStepClockActive() { return Clock.fixedStep; }
+
+void AdvanceFixedStepClock() {
+  if (Clock.fixedStep) ++Clock.frameIndex;
+}
+
+int64_t FixedStepFrameIndex() { return Clock.frameIndex; }

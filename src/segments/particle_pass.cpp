@@ -1,0 +1,103 @@
+#include "segments/particle_pass.h"
+
+#include "fx/particle_list.h"
+#include "segments/screen_overlay.h"
+
+Vec3 ViewEye = {0.0f, 0.0f, 0.0f};
+Vec3 ViewTarget = {1.0f, 1.0f, 1.0f};
+
+namespace {
+// The particle camera: 45 degrees vertical field of view, 4:3, clip planes in scene units, z up.
+constexpr GLdouble ParticleFovDeg = 45.0;
+constexpr GLdouble ParticleAspect = 4.0 / 3.0;
+constexpr GLdouble ParticleNear = 0.01;
+constexpr GLdouble ParticleFar = 400.0;
+
+float SpriteSize(SizeRule rule, const Particle& p) {
+  switch (rule) {
+    case SizeRule::SizeByLife: return p.size * p.life;
+    case SizeRule::SizeByAge: return p.size * (1.0f - p.life);
+    case SizeRule::SizeConstant: break;
+  }
+  return p.size;
+}
+
+bool SameVec3(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+
+void LoadParticleCamera(const Particle& p) {
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  gluPerspective(ParticleFovDeg, ParticleAspect, ParticleNear, ParticleFar);
+  gluLookAt(p.eye.x, p.eye.y, p.eye.z, p.target.x, p.target.y, p.target.z, 0.0, 0.0, 1.0);
+}
+}  // namespace
+
+void PrepareParticlePass(GLuint texture) {
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_ONE, GL_ONE);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glDepthMask(GL_FALSE);
+}
+
+void BillboardParticlePass(const ParticlePassVariant& variant) {
+  ParticleListState& list = ParticleList;
+  list.ParticleCursor = list.ParticleFirst;
+  const Vec3 eye = ViewEye;
+  const Vec3 target = ViewTarget;
+
+  // Every sprite of the pass faces the same way: the unit axes are found once and only
+  // scaled per particle (scaling is the last step of BillboardAxes, so this is exact).
+  Vec3 unitRight;
+  Vec3 unitUp;
+  BillboardAxes(eye, target, 1.0f, unitRight, unitUp);
+
+  // Particles added in the same frame share their stored camera: the projection is only
+  // rebuilt when it differs from the one already loaded, which leaves the same matrices.
+  // Between matrix changes the sprites go out as one run of quads.
+  bool cameraLoaded = false;
+  Vec3 loadedEye;
+  Vec3 loadedTarget;
+  bool quadsOpen = false;
+
+  // An empty list (only the sentinel) draws nothing.
+  while (list.ParticleCursor->next) {
+    Particle& p = *list.ParticleCursor->next;
+    list.ParticleCursor = &p;
+
+    const bool newCamera = variant.particleCamera && (!cameraLoaded || !SameVec3(loadedEye, p.eye) ||
+                                                      !SameVec3(loadedTarget, p.target));
+    if (newCamera || !quadsOpen) {
+      if (quadsOpen) glEnd();
+      if (newCamera) {
+        LoadParticleCamera(p);
+        cameraLoaded = true;
+        loadedEye = p.eye;
+        loadedTarget = p.target;
+      }
+      glMatrixMode(GL_MODELVIEW);
+      glLoadIdentity();
+      glBegin(GL_QUADS);
+      quadsOpen = true;
+    }
+
+    const float s = SpriteSize(variant.size, p);
+    const Vec3 right = {unitRight.x * s, unitRight.y * s, unitRight.z * s};
+    const Vec3 up = {unitUp.x * s, unitUp.y * s, unitUp.z * s};
+    if (variant.colour == ColorRule::ColorByLife)
+      glColor3f(p.colour[0] * p.life, p.colour[1] * p.life, p.colour[2] * p.life);
+    else
+      glColor3f(p.colour[0], p.colour[1], p.colour[2]);
+    EmitBillboardCorners(p.position, right, up);
+
+    p.position.x += p.velocity.x;
+    p.position.y += p.velocity.y;
+    p.position.z += p.velocity.z;
+    p.life -= ParticleAgeStep;
+    if (p.life < 0.0f || (variant.floorRemoval && p.position.z < 0.0f)) RemoveCurrentParticle();
+  }
+
+  if (quadsOpen) glEnd();
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}

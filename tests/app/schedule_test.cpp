@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/main_loop.h"
+
+namespace {
+
+struct ScheduleCase {
+  int32_t t;
+  const char* segment;  // nullptr: a gap, no segment draws
+  int row = -1;         // the row when the segment has several (the replays)
+};
+
+TEST(SegmentSchedule, EveryBoundaryMillisecond) {
+  const ScheduleCase cases[] = {
+      {-1, "LogoAssemble"},   {0, "LogoAssemble"},       {7499, "LogoAssemble"},
+      {7500, nullptr},        {7501, "LogoHold"},        {9599, "LogoHold"},
+      {9600, nullptr},        {9601, "LogoToTitle"},     {24999, "LogoToTitle"},
+      {25000, nullptr},       {25001, "TerrainFadeIn"},  {25499, "TerrainFadeIn"},
+      {25500, nullptr},       {25501, "TerrainFlight"},  {62499, "TerrainFlight"},
+      {62500, "TerrainReplay", 1}, {65649, "TerrainReplay", 1},
+      {65650, "TerrainReplay", 2}, {68799, "TerrainReplay", 2},
+      {68800, "TerrainReplay", 3}, {71949, "TerrainReplay", 3},
+      {71950, "TerrainReplay", 4}, {75099, "TerrainReplay", 4},
+      {75100, nullptr},       {75101, "WaveGridBurst"},  {87599, "WaveGridBurst"},
+      {87600, nullptr},       {87601, "LabVentilator"},  {124799, "LabVentilator"},
+      {124800, nullptr},      {124801, "GreetingsScroller"}, {149799, "GreetingsScroller"},
+      {149800, nullptr},      {149801, "LabSmoke"},      {173999, "LabSmoke"},
+      {174000, nullptr},      {174001, "LabSmokeFade"},  {175399, "LabSmokeFade"},
+      {175400, nullptr},      {175401, "CreditsAssemble"}, {183832, "CreditsAssemble"},
+      {183833, nullptr},      {183834, "CreditsHold"},   {192265, "CreditsHold"},
+      {192266, nullptr},      {192267, "CreditsScatter"}, {200699, "CreditsScatter"},
+      {200700, nullptr},      {250000, nullptr},
+  };
+  for (const ScheduleCase& c : cases) {
+    SCOPED_TRACE("t = " + std::to_string(c.t));
+    int found = FindSegmentRow(c.t);
+    if (!c.segment) {
+      EXPECT_EQ(found, -1);
+      continue;
+    }
+    ASSERT_GE(found, 0);
+    EXPECT_STREQ(SegmentSchedule[found].name, c.segment);
+    if (c.row >= 0) {
+      EXPECT_EQ(found, c.row);
+    }
+  }
+}
+
+TEST(SegmentSchedule, WindowsNeverOverlap) {
+  for (int32_t t = -100; t <= TimelineEndMs + 100; ++t) {
+    int matches = 0;
+    for (const SegmentRow& row : SegmentSchedule) matches += row.inWindow(t);
+    ASSERT_LE(matches, 1) << "t = " << t;
+  }
+}
+
+TEST(QuitLine, Format) {
+  struct Case {
+    int32_t timelineMs;
+    uint32_t position, second;
+    const char* line;
+  } cases[] = {
+      {1000, 176400, 176400, "1000 176400 176.40000000\n"},
+      {3, 100, 101, "3 100 33.66666667\n"},
+      {0, 0, 0, "0 0 0.00000000\n"},
+      {0, 5000, 5000, "0 5000 0.00000000\n"},
+      {200700, 4294967295u, 4294967295u, "200700 4294967295 21399.93669656\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FormatQuitLine(c.timelineMs, c.position, c.second), c.line);
+  }
+}
+
+}  // namespace

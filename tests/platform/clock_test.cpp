@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "platform/clock.h"
+
+namespace {
+
+TEST(FixedStepClock, FrameKReadsFromPlusFloorOfKThousandthsPerFps) {
+  struct Case {
+    int32_t from, fps;
+    int advances;
+    uint32_t expected;
+  } cases[] = {
+      {0, 60, 0, 0},      {0, 60, 1, 16},      {0, 60, 2, 33},   {0, 60, 3, 50},
+      {0, 60, 60, 1000},  {1500, 60, 1, 1516}, {1500, 30, 7, 1733},
+      {0, 7, 1, 142},     {0, 1000, 5, 5},     {200000, 1, 1, 201000},
+  };
+  for (const Case& c : cases) {
+    UseFixedStepClock(c.from, c.fps);
+    for (int i = 0; i < c.advances; ++i) AdvanceFixedStepClock();
+    EXPECT_EQ(FixedStepFrameIndex(), c.advances);
+    // Every read within one frame answers the same.
+    EXPECT_EQ(ReadClockMs(), c.expected) << c.from << " @" << c.fps << " frame " << c.advances;
+    EXPECT_EQ(ReadClockMs(), c.expected);
+  }
+  UseFixedStepClock(0, 0);
+}
+
+TEST(FixedStepClock, LongRunsDoNotOverflow) {
+  UseFixedStepClock(0, 1000);
+  for (int i = 0; i < 3000000; ++i) AdvanceFixedStepClock();
+  EXPECT_EQ(ReadClockMs(), 3000000u);
+  UseFixedStepClock(0, 0);
+}
+
+TEST(FixedStepClock, ZeroFpsMeansTheRealClock) {
+  UseFixedStepClock(0, 0);
+  EXPECT_FALSE(FixedStepClockActive());
+  AdvanceFixedStepClock();
+  EXPECT_EQ(FixedStepFrameIndex(), 0);
+}
+
+}  // namespace
