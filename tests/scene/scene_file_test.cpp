@@ -14,9 +14,22 @@
 #include "scene/scene_file.h"
 #include "scene_fixtures.h"
 
+// Sanitizer runtimes own operator new themselves; under them the allocation probe below
+// is left out and only the parse result is checked.
+#if defined(__SANITIZE_ADDRESS__)
+#define SCENE_TEST_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define SCENE_TEST_UNDER_ASAN 1
+#endif
+#endif
+
 // The largest single allocation since the last reset: shows that an absurd count in a
 // small file is refused before memory is requested for it.
 static std::atomic<size_t> LargestAllocation{0};
+
+#ifndef SCENE_TEST_UNDER_ASAN
+constexpr bool AllocationProbed = true;
 
 void* operator new(size_t size) {
   size_t seen = LargestAllocation.load();
@@ -28,6 +41,9 @@ void* operator new(size_t size) {
 // Kept out of line so the compiler does not pair the malloc above with these frees.
 __attribute__((noinline)) void operator delete(void* p) noexcept { std::free(p); }
 __attribute__((noinline)) void operator delete(void* p, size_t) noexcept { std::free(p); }
+#else
+constexpr bool AllocationProbed = false;
+#endif
 
 namespace {
 
@@ -154,7 +170,9 @@ TEST(SceneFile, AbsurdCountsAreShortFilesWithoutAllocating) {
     Scene scene;
     LargestAllocation = 0;
     EXPECT_EQ(Parse(scene, bytes), SceneErrorShortFile) << c.what;
-    EXPECT_LT(LargestAllocation.load(), size_t{64} * 1024) << c.what;
+    if (AllocationProbed) {
+      EXPECT_LT(LargestAllocation.load(), size_t{64} * 1024) << c.what;
+    }
   }
 }
 
