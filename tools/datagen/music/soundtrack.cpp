@@ -1,0 +1,190 @@
+#include "music/soundtrack.h"
+
+#include <lame/lame.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <numbers>
+
+#include "datagen.h"
+
+namespace music {
+namespace {
+
+constexpr double kSamplesPerMs = kSampleRate / 1000.0;
+constexpr float kMasterGain = 0.37f;
+constexpr double kFadeStartMs = 195700;      // the outro's last five seconds fade to silence
+constexpr double kDcBlockPole = 0.9995;      // one-pole high-pass at about 3.5 Hz
+constexpr double kLimiterLookaheadMs = 1.5;
+constexpr double kLimiterReleaseMs = 120;
+constexpr double kDelayBeats = 0.75;         // dotted eighth
+constexpr int kMp3KbitPerSecond = 192;
+constexpr int kLameQuality = 2;              // 0 best .. 9 fastest
+constexpr int kEncodeChunkFrames = 1152 * 32;
+
+// Gain that brings every sample under the ceiling without a step: a sliding minimum of the
+// needed gain over the look-ahead, a slow release, then a moving average as long as the
+// look-ahead (the average of minima that all cover a sample cannot exceed its own need).
+std::vector<float> LimiterGain(const std::vector<float>& left, const std::vector<float>& right, float ceiling) {
+  const int64_t length = static_cast<int64_t>(left.size());
+  const int64_t window = std::max<int64_t>(1, std::llround(kLimiterLookaheadMs * kSamplesPerMs));
+  std::vector<float> need(length);
+  for (int64_t i = 0; i < length; ++i) {
+    const float peak = std::max(std::abs(left[i]), std::abs(right[i]));
+    need[i] = peak > ceiling ? ceiling / peak : 1.0f;
+  }
+  // held[i] = min(need[i .. i + window - 1]), then released slowly towards 1.
+  std::vector<float> held(length);
+  std::deque<int64_t> minima;
+  const float release = static_cast<float>(1.0 / (kLimiterReleaseMs * kSamplesPerMs));
+  float released = 1.0f;
+  for (int64_t i = length - 1 + window - 1; i >= 0; --i) {
+    if (i < length) {
+      while (!minima.empty() && need[minima.back()] >= need[i]) minima.pop_back();
+      minima.push_back(i);
+    }
+    while (!minima.empty() && minima.front() >= i + window) minima.pop_front();
+    if (i < length) held[i] = minima.empty() ? 1.0f : need[minima.front()];
+  }
+  for (int64_t i = 0; i < length; ++i) {
+    released = std::min(held[i], released + (1.0f - released) * release);
+    held[i] = released;
+  }
+  std::vector<float> gain(length);
+  double sum = 0;
+  for (int64_t i = 0; i < length; ++i) {
+    sum += held[i];
+    if (i >= window) sum -= held[i - window];
+    const int64_t count = std::min(i + 1, window);
+    gain[i] = static_cast<float>(sum / static_cast<double>(count));
+  }
+  return gain;
+}
+
+float FadeOut(int64_t sample) {
+  const double ms = sample / kSamplesPerMs;
+  if (ms <= kFadeStartMs) return 1.0f;
+  if (ms >= kFadeEndMs) return 0.0f;
+  const double x = (ms - kFadeStartMs) / (kFadeEndMs - kFadeStartMs);
+  return static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * x));
+}
+
+int16_t ToPcm(float sample) {
+  return static_cast<int16_t>(std::lrint(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
+}
+
+}  // namespace
+
+PcmAudio RenderSoundtrack(double lengthMs) {
+  const std::vector<Bar> bars = BuildBars();
+  const int64_t length = std::llround(lengthMs * kSamplesPerMs);
+  MixBuses buses(length);
+  for (const NoteEvent& event : ComposeScore(bars)) RenderEvent(event, buses);
+  const double beatSeconds = FitCutLine().spacingMs / 8.0 / 1000.0;
+  ApplySendEffects(buses, beatSeconds * kDelayBeats);
+
+  // Remove any DC, apply the master gain and the final fade.
+  for (std::vector<float>* channel : {&buses.left, &buses.right}) {
+    double previousIn = 0, previousOut = 0;
+    for (int64_t i = 0; i < length; ++i) {
+      const double in = (*channel)[i];
+      previousOut = in - previousIn + kDcBlockPole * previousOut;
+      previousIn = in;
+      (*channel)[i] = static_cast<float>(previousOut) * kMasterGain * FadeOut(i);
+    }
+  }
+  const float ceiling = static_cast<float>(std::pow(10.0, kPeakCeilingDb / 20.0));
+  const std::vector<float> gain = LimiterGain(buses.left, buses.right, ceiling);
+  PcmAudio pcm;
+  pcm.samples.resize(static_cast<size_t>(length) * 2);
+  for (int64_t i = 0; i < length; ++i) {
+    pcm.samples[2 * i] = ToPcm(buses.left[i] * gain[i]);
+    pcm.samples[2 * i + 1] = ToPcm(buses.right[i] * gain[i]);
+  }
+  return pcm;
+}
+
+bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string& error) {
+  lame_global_flags* lame = lame_init();
+  if (!lame) {
+    error = "cannot start the MP3 encoder";
+    return false;
+  }
+  lame_set_in_samplerate(lame, kSampleRate);
+  lame_set_out_samplerate(lame, kSampleRate);
+  lame_set_num_channels(lame, 2);
+  lame_set_mode(lame, JOINT_STEREO);
+  lame_set_VBR(lame, vbr_off);
+  lame_set_brate(lame, kMp3KbitPerSecond);
+  lame_set_quality(lame, kLameQuality);
+  lame_set_bWriteVbrTag(lame, 1);           // the info frame with delay and padding
+  lame_set_write_id3tag_automatic(lame, 0);  // no tags: nothing but audio frames
+  if (lame_init_params(lame) < 0) {
+    lame_close(lame);
+    error = "the MP3 encoder rejected its settings";
+    return false;
+  }
+  mp3.clear();
+  std::vector<short> chunk;
+  std::vector<unsigned char> out(static_cast<size_t>(kEncodeChunkFrames * 1.25 + 7200));
+  for (int64_t frame = 0; frame < pcm.Frames(); frame += kEncodeChunkFrames) {
+    const int frames = static_cast<int>(std::min<int64_t>(kEncodeChunkFrames, pcm.Frames() - frame));
+    chunk.assign(pcm.samples.begin() + 2 * frame, pcm.samples.begin() + 2 * (frame + frames));
+    const int written =
+        lame_encode_buffer_interleaved(lame, chunk.data(), frames, out.data(), static_cast<int>(out.size()));
+    if (written < 0) {
+      lame_close(lame);
+      error = "the MP3 encoder failed (code " + std::to_string(written) + ")";
+      return false;
+    }
+    mp3.insert(mp3.end(), out.begin(), out.begin() + written);
+  }
+  const int flushed = lame_encode_flush(lame, out.data(), static_cast<int>(out.size()));
+  if (flushed < 0) {
+    lame_close(lame);
+    error = "the MP3 encoder failed to flush (code " + std::to_string(flushed) + ")";
+    return false;
+  }
+  mp3.insert(mp3.end(), out.begin(), out.begin() + flushed);
+  // The encoder reserved the first frame for the info frame; fill it in now that the totals are known.
+  const size_t tagSize = lame_get_lametag_frame(lame, out.data(), out.size());
+  lame_close(lame);
+  if (tagSize == 0 || tagSize > mp3.size()) {
+    error = "the MP3 encoder produced no info frame";
+    return false;
+  }
+  std::copy(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(tagSize), mp3.begin());
+  return true;
+}
+
+}  // namespace music
+
+int GenerateMusic(const std::filesystem::path& out) {
+  const std::filesystem::path file = out / "music.mp3";
+  std::vector<unsigned char> mp3;
+  std::string error;
+  if (!music::EncodeMp3(music::RenderSoundtrack(), mp3, error)) {
+    std::fprintf(stderr, "vantrelline-datagen: cannot make %s: %s\n", file.c_str(), error.c_str());
+    return 1;
+  }
+  // Write beside the target and rename, so a failed run never leaves half a file.
+  const std::filesystem::path partial = out / "music.mp3.part";
+  {
+    std::ofstream stream(partial, std::ios::binary | std::ios::trunc);
+    stream.write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));
+    if (!stream.flush()) {
+      std::fprintf(stderr, "vantrelline-datagen: cannot write %s\n", partial.c_str());
+      return 1;
+    }
+  }
+  std::error_code renameError;
+  std::filesystem::rename(partial, file, renameError);
+  if (renameError) {
+    std::fprintf(stderr, "vantrelline-datagen: cannot write %s: %s\n", file.c_str(), renameError.message().c_str());
+    return 1;
+  }
+  return 0;
+}

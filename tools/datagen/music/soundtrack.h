@@ -1,0 +1,28 @@
+// Renders the soundtrack (score -> synthesiser -> mix -> master) and encodes it to MP3.
+//
+// Units: PCM is 16-bit signed, stereo interleaved (left, right), at kSampleRate; times in ms.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "music/score.h"
+
+namespace music {
+
+inline constexpr double kPeakCeilingDb = -2.8;  // sample peaks stay below this; the encoder's overshoot fits under -1 dBFS
+
+struct PcmAudio {
+  std::vector<int16_t> samples;  // interleaved left, right
+  int64_t Frames() const { return static_cast<int64_t>(samples.size() / 2); }
+};
+
+// The first `lengthMs` milliseconds of the piece, mixed and mastered (the whole file by default).
+PcmAudio RenderSoundtrack(double lengthMs = kPieceMs);
+
+// MP3 at 44100 Hz stereo, 192 kbit/s constant bit rate, with an info frame that records the
+// encoder delay and padding so decoders return exactly the input samples.
+bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string& error);
+
+}  // namespace music
