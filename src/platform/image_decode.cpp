@@ -39,7 +39,17 @@ TextureImage* Fail(int32_t code) {
 // Channels in the file: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA.
 bool HasOwnAlpha(int channels) { return channels == 2 || channels == 4; }
 
-bool IsJpeg(const uint8_t* bytes, size_t size) { return size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8; }
+// Where a JPEG's first marker ends, 0 when the bytes do not start as a JPEG. Like the
+// decoder, this accepts fill bytes (0xFF) before the start-of-image marker.
+size_t JpegStart(const uint8_t* bytes, size_t size) {
+  constexpr uint8_t Prefix = 0xFF, StartOfImage = 0xD8;
+  if (size == 0 || bytes[0] != Prefix) return 0;
+  size_t pos = 1;
+  while (pos < size && bytes[pos] == Prefix) ++pos;
+  return pos < size && bytes[pos] == StartOfImage ? pos + 1 : 0;
+}
+
+bool IsJpeg(const uint8_t* bytes, size_t size) { return JpegStart(bytes, size) != 0; }
 
 bool IsPng(const uint8_t* bytes, size_t size) {
   constexpr uint8_t Signature[] = {0x89, 'P', 'N', 'G'};
@@ -47,6 +57,72 @@ bool IsPng(const uint8_t* bytes, size_t size) {
 }
 
 uint32_t ReadLittle16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
+
+uint32_t ReadBig16(const uint8_t* bytes) { return (uint32_t(bytes[0]) << 8) | bytes[1]; }
+
+uint32_t ReadBig32(const uint8_t* bytes) {
+  return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
+}
+
+// The stb_image of this system writes past its Huffman tables when a table declares more
+// than 256 codes (even while only reading the header), so every table is checked first.
+// The walk follows the decoder: segments by their lengths, junk bytes skipped one at a
+// time, entropy-coded data up to the next marker. Where the decoder would stop at an
+// error, this walk may go on; it never skips a table the decoder would read.
+bool JpegHuffmanTablesValid(const uint8_t* bytes, size_t size) {
+  constexpr uint8_t Prefix = 0xFF, Stuffed = 0x00;
+  constexpr uint8_t DefineHuffmanTable = 0xC4, StartOfScan = 0xDA, EndOfImage = 0xD9;
+  constexpr uint8_t Restart0 = 0xD0, Restart7 = 0xD7;
+  constexpr size_t MaxCodes = 256, CodeCountBytes = 16;
+  auto isRestart = [](uint8_t marker) { return marker >= Restart0 && marker <= Restart7; };
+
+  size_t pos = JpegStart(bytes, size);
+  while (pos + 1 < size) {
+    const uint8_t marker = bytes[pos + 1];
+    if (bytes[pos] != Prefix || marker == Prefix) {
+      ++pos;  // junk or fill byte
+      continue;
+    }
+    if (marker == EndOfImage) return true;
+    if (marker == Stuffed || isRestart(marker)) {
+      pos += 2;
+      continue;
+    }
+    if (pos + 4 > size) return true;  // cut short: the decoder refuses it
+    const size_t segmentEnd = pos + 2 + ReadBig16(bytes + pos + 2);
+    if (marker == DefineHuffmanTable) {
+      // Tables follow one another while the segment has bytes left; past the end of the
+      // file the decoder reads zeros.
+      for (size_t table = pos + 4; table < segmentEnd && table < size;) {
+        size_t codes = 0;
+        for (size_t i = table + 1; i <= table + CodeCountBytes && i < size; ++i) codes += bytes[i];
+        if (codes > MaxCodes) return false;
+        table += 1 + CodeCountBytes + codes;
+      }
+    }
+    pos = segmentEnd;
+    if (marker == StartOfScan) {
+      while (pos + 1 < size && !(bytes[pos] == Prefix && bytes[pos + 1] != Stuffed && !isRestart(bytes[pos + 1])))
+        ++pos;
+    }
+  }
+  return true;
+}
+
+// stb_image grows its buffer to a chunk's stated length before reading it, so a tiny PNG
+// claiming a 2 GB chunk would allocate 2 GB: every chunk must fit in the file, up to IEND.
+bool PngChunksComplete(const uint8_t* bytes, size_t size) {
+  constexpr size_t SignatureBytes = 8;
+  constexpr size_t ChunkFrameBytes = 12;  // length, type, CRC
+  constexpr uint32_t EndChunk = 0x49454E44;  // "IEND"
+  for (size_t offset = SignatureBytes; offset + ChunkFrameBytes <= size;) {
+    const size_t length = ReadBig32(bytes + offset);
+    if (length > size - offset - ChunkFrameBytes) return false;
+    if (ReadBig32(bytes + offset + 4) == EndChunk) return true;
+    offset += ChunkFrameBytes + length;
+  }
+  return false;
+}
 
 // stb_image decodes a short TGA without complaint (the missing pixels are left unset or
 // read as zeros), so the pixel data is checked to reach the last pixel: by size for raw
@@ -116,6 +192,8 @@ TextureImage* txLoadMemory(const uint8_t* bytes, size_t size) {
   if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return Fail(ImageErrorDecodeFailed);
   const int length = static_cast<int>(size);
 
+  if (IsJpeg(bytes, size) && !JpegHuffmanTablesValid(bytes, size)) return Fail(ImageErrorDecodeFailed);
+
   // The header's size is checked before any pixel memory is allocated.
   int width = 0, height = 0, channels = 0;
   if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
@@ -126,9 +204,9 @@ TextureImage* txLoadMemory(const uint8_t* bytes, size_t size) {
   if (width <= 0 || height <= 0) return Fail(ImageErrorDecodeFailed);
   if (width > ImageMaxSide || height > ImageMaxSide || static_cast<int64_t>(width) * height > ImageMaxPixels)
     return Fail(ImageErrorTooLarge);
-  // stb_image refuses short JPEG and PNG files itself, but not short TGA files. Only JPEG,
-  // PNG and TGA are compiled in, so what is neither of the first two is a TGA.
-  if (!IsJpeg(bytes, size) && !IsPng(bytes, size) && !TgaDataComplete(bytes, size))
+  // stb_image refuses short JPEG files itself. Only JPEG, PNG and TGA are compiled in, so
+  // what is neither of the first two is a TGA.
+  if (!IsJpeg(bytes, size) && !(IsPng(bytes, size) ? PngChunksComplete(bytes, size) : TgaDataComplete(bytes, size)))
     return Fail(ImageErrorDecodeFailed);
 
   int decodedWidth = 0, decodedHeight = 0;

@@ -79,6 +79,8 @@ Rgba PixelAt(const TextureImage& image, int x, int y) {
   return {p[0], p[1], p[2], p[3]};
 }
 
+const uint8_t DhtMarker[] = {0xFF, 0xC4};  // define-Huffman-table marker
+
 const Rgba Red = {250, 10, 20, 255};
 const Rgba Green = {0, 200, 0, 128};
 const Rgba Blue = {0, 0, 90, 0};
@@ -154,6 +156,14 @@ TEST(ImageDecodeTest, BadDataIsRefusedWithAReason) {
   manyPixelsTga[15] = 0x10;
   Bytes emptyTga = tga;
   emptyTga[12] = emptyTga[13] = 0;  // width 0
+  // A Huffman table declaring 16 x 255 codes (at most 256 exist).
+  Bytes badHuffman = jpeg;
+  const size_t table = static_cast<size_t>(std::search(jpeg.begin(), jpeg.end(), DhtMarker, DhtMarker + 2) - jpeg.begin());
+  ASSERT_LT(table + 21, jpeg.size());
+  std::fill(badHuffman.begin() + table + 5, badHuffman.begin() + table + 21, 0xFF);
+  // A PNG whose first chunk after the header claims 2 GB.
+  Bytes hugeChunkPng = MakePng(3, 2, 3, Bytes(18, 77));
+  hugeChunkPng[33] = 0x7F;
   // Run-length TGA of 4 x 4: one run packet of 16 red pixels, then cut inside the second.
   const Bytes rle = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0, 0x87, 20, 10, 250, 0x87, 20};
 
@@ -168,6 +178,8 @@ TEST(ImageDecodeTest, BadDataIsRefusedWithAReason) {
       {"JPEG cut in its header", Bytes(jpeg.begin(), jpeg.begin() + 120), ImageErrorDecodeFailed},
       {"JPEG cut in its scan", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() * 2 / 3), ImageErrorDecodeFailed},
       {"JPEG without its last two bytes", Bytes(jpeg.begin(), jpeg.end() - 2), ImageErrorDecodeFailed},
+      {"JPEG with an oversized Huffman table", badHuffman, ImageErrorDecodeFailed},
+      {"PNG with a chunk longer than the file", hugeChunkPng, ImageErrorDecodeFailed},
       {"TGA cut in its pixels", Bytes(tga.begin(), tga.end() - 1), ImageErrorDecodeFailed},
       {"TGA of width 0", emptyTga, ImageErrorDecodeFailed},
       {"run-length TGA cut short", rle, ImageErrorDecodeFailed},
