@@ -22,6 +22,11 @@ namespace {
 
 // Frames per mixer buffer: about 23 ms at 44100 Hz, short enough for a timeline in ms.
 constexpr int MixerBufferFrames = 1024;
+// SDL's dummy driver sleeps a whole number of milliseconds per buffer and then mixes, so it
+// falls behind real time by a fixed amount per buffer; with ~93 ms buffers that stays
+// well under 1 %, and no one hears the extra latency.
+constexpr int DummyDriverBufferFrames = 4096;
+constexpr const char* DummyDriverName = "dummy";
 constexpr int BytesPerStereoFrame = 4;
 constexpr uint32_t PeakMax = 32768;
 
@@ -55,7 +60,10 @@ class SdlMixerBackend final : public AudioBackend {
     }
     // MP3 support may be a plug-in; without it opening a stream fails and says why.
     Mix_Init(MIX_INIT_MP3);
-    if (Mix_OpenAudioDevice(AudioSampleRate, AUDIO_S16SYS, mono ? 1 : 2, MixerBufferFrames, deviceName, 0) != 0) {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    const int bufferFrames =
+        driver && SDL_strcmp(driver, DummyDriverName) == 0 ? DummyDriverBufferFrames : MixerBufferFrames;
+    if (Mix_OpenAudioDevice(AudioSampleRate, AUDIO_S16SYS, mono ? 1 : 2, bufferFrames, deviceName, 0) != 0) {
       std::fprintf(stderr, "Sound: the audio device cannot be opened: %s\n", Mix_GetError());
       Mix_Quit();
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
