@@ -48,7 +48,7 @@ const std::array<Lamp, 6> Lamps = {{
 // Baked light: a cool ambient, the ceiling lamps by distance and angle, and darker corners
 // near the floor and walls.
 Colour LabLight(Vec3 p, Vec3 n) {
-  Colour c{0.30f, 0.33f, 0.34f};
+  Colour c{0.24f, 0.27f, 0.28f};
   for (const Lamp& lamp : Lamps) {
     const Vec3 toLamp = lamp.position - p;
     const float d2 = Dot(toLamp, toLamp);
@@ -192,7 +192,7 @@ bool WriteLabPictures(const std::filesystem::path& out, std::string& error) {
     Canvas canvas;
   };
   const std::array<Picture, 11> pictures = {{
-      {"labor_padlo.jpg", TilePicture(256, 4, Rgb(196, 196, 188), Rgb(72, 86, 90), Rgb(50, 52, 50), 82)},
+      {"labor_padlo.jpg", TilePicture(256, 4, Rgb(188, 184, 172), Rgb(112, 128, 124), Rgb(64, 66, 62), 82)},
       {"labor_plafon.jpg", TilePicture(128, 2, Rgb(226, 228, 222), Rgb(216, 218, 212), Rgb(150, 152, 150), 83)},
       {"labor_fal.jpg", WallPicture()},
       {"labor_fem.jpg", MetalPicture(Rgb(176, 180, 184), 84)},
