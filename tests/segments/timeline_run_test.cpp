@@ -37,6 +37,7 @@ struct AfterLoading {
   size_t liveParticles = 0;
   Particle first;  // the particle after the sentinel
   Vec3 viewEye, viewTarget;
+  std::vector<std::string> names;
 };
 
 class Timeline : public ::testing::Test {
@@ -63,6 +64,7 @@ class Timeline : public ::testing::Test {
     if (ParticleList.ParticleFirst && ParticleList.ParticleFirst->next) loaded_.first = *ParticleList.ParticleFirst->next;
     loaded_.viewEye = ViewEye;
     loaded_.viewTarget = ViewTarget;
+    loaded_.names = LoadedAssetNames;
     TimelineStart = 0;
   }
   static void TearDownTestSuite() {
@@ -129,7 +131,7 @@ TEST_F(Timeline, LoadingReadsEveryFileInOrder) {
                            "texture\\texture.tga"}) {
     expected.push_back(name);
   }
-  EXPECT_EQ(LoadedAssetNames, expected);
+  EXPECT_EQ(loaded_.names, expected);
 }
 
 TEST_F(Timeline, NoiseDrawsComeBeforeTheCameraShakes) {
@@ -175,6 +177,21 @@ TEST_F(Timeline, LoadingPreparesParticlesTintAndHiddenObjects) {
   for (const SceneObject& object : Assets.LabScene.Objects) {
     EXPECT_EQ(object.Visible, object.Name == "floor" ? 1 : 0) << object.Name;
   }
+}
+
+TEST_F(Timeline, LoadingStripSitsAtTheLeftEdgeAboveTheBottom) {
+  for (GLenum matrix : {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE}) {
+    glMatrixMode(matrix);
+    glLoadIdentity();
+  }
+  glDisable(GL_BLEND);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  LoadingScreen();
+  // Device coordinates x -1..-0.6 and y -0.9..-0.78: pixels 0..31 and 6..13 of 160 x 120.
+  ExpectPixelNear(16, 9, DefaultColour, 4);
+  ExpectPixelNear(16, 16, {0, 0, 0, 0}, 0);
+  ExpectPixelNear(16, 3, {0, 0, 0, 0}, 0);
+  ExpectPixelNear(36, 9, {0, 0, 0, 0}, 0);
 }
 
 TEST_F(Timeline, RandomDrawsPerFrame) {
