@@ -55,12 +55,6 @@ void RestoreDesktop() {
   }
 }
 
-void RequestQuit() {
-  QuitRequested = true;
-  SDL_Event quit{};
-  quit.type = SDL_QUIT;
-  SDL_PushEvent(&quit);
-}
 
 // Pixel format request: 32 bits ask for 8/8/8 colour and a 32-bit depth buffer, then
 // accept 24 or 16 depth bits when the driver has no such format; 16 bits ask for 5/6/5
@@ -206,22 +200,27 @@ void FatalDisplayError(const char* message) {
 }
 
 bool PumpWindowEvents() {
+  // A close request posts the quit message, which this same pump retrieves. SDL ends a
+  // polling round before events queued during it, so the request is answered here
+  // directly, after the events that were already pending.
+  bool quitPosted = false;
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {
-      case SDL_QUIT:
+      case SDL_QUIT:  // also SIGINT and SIGTERM
         return true;
       case SDL_KEYDOWN:
-        if (event.key.keysym.sym == SDLK_ESCAPE) RequestQuit();
+        if (event.key.keysym.sym == SDLK_ESCAPE) quitPosted = true;
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_CLOSE) RequestQuit();
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) quitPosted = true;
         break;
       default:
         break;
     }
   }
-  return false;
+  if (quitPosted) QuitRequested = true;
+  return quitPosted;
 }
 
 int32_t DisplayWidth() { return Display.width; }

@@ -1,0 +1,132 @@
+"""The player as a user runs it: real windows on a private Xvfb, keys and the close box,
+exit codes and the lines on standard output. Every subprocess has a timeout."""
+import os
+import re
+import subprocess
+import tempfile
+import time
+import unittest
+
+from xvfb import Xvfb
+
+PLAYER = os.environ["VANTRELLINE_PLAYER"]
+DATA = os.environ["VANTRELLINE_DATA_DIR"]
+SEND_CLOSE = os.environ["VANTRELLINE_X11_SEND_CLOSE"]
+RUN_TIMEOUT_S = 120
+WINDOW_TIMEOUT_S = 60
+QUIT_LINE = re.compile(r"^[0-9]+ [0-9]+ [0-9]+\.[0-9]{8}$")
+
+
+def run(args, env, timeout=RUN_TIMEOUT_S):
+    return subprocess.run([PLAYER] + args, env=env, capture_output=True, text=True, timeout=timeout)
+
+
+def find_window(name, env):
+    """The id of the first window whose title matches the regular expression `name`."""
+    result = subprocess.run(["xdotool", "search", "--sync", "--name", name], env=env,
+                            capture_output=True, text=True, timeout=WINDOW_TIMEOUT_S)
+    return result.stdout.split()[0]
+
+
+def base_env():
+    env = dict(os.environ)
+    env["SDL_AUDIODRIVER"] = "dummy"
+    env["VANTRELLINE_NO_MESSAGE_BOXES"] = "1"
+    env.pop("SDL_VIDEODRIVER", None)
+    return env
+
+
+class RealWindow(unittest.TestCase):
+    def setUp(self):
+        self.server = Xvfb()
+        self.addCleanup(self.server.stop)
+        self.env = self.server.env(base_env())
+
+    def start_player(self, args):
+        proc = subprocess.Popen([PLAYER] + args, env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        return proc
+
+    def finish(self, proc):
+        out, err = proc.communicate(timeout=RUN_TIMEOUT_S)
+        return proc.returncode, out, err
+
+    def assert_quit_line(self, code, out, err):
+        self.assertEqual(code, 1, err)
+        # Other lines (the texture loader's) may come first; the quit line comes once, last.
+        lines = out.splitlines()
+        self.assertEqual(sum(1 for line in lines if QUIT_LINE.match(line)), 1, out)
+        self.assertRegex(lines[-1], QUIT_LINE)
+
+    def test_escape_and_close_box_quit_with_the_line(self):
+        for how in ("escape", "close box"):
+            with self.subTest(how):
+                proc = self.start_player(["--data", DATA, "--mode", "640x480", "--windowed"])
+                window = find_window("^3D!Vanqz$", self.env)
+                wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], env=self.env,
+                                          capture_output=True, text=True, timeout=10).stdout
+                self.assertIn('"Tlvq!wndwsstm"', wm_class)
+                time.sleep(1)
+                if how == "escape":
+                    subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env, timeout=10)
+                    subprocess.run(["xdotool", "key", "Escape"], env=self.env, timeout=10)
+                else:
+                    subprocess.run([SEND_CLOSE, window], env=self.env, timeout=10, check=True)
+                self.assert_quit_line(*self.finish(proc))
+
+    def test_dialog_closed_ends_with_0_before_any_window(self):
+        proc = self.start_player(["--data", DATA])
+        dialog = find_window("^  vantrelline\\.\\.\\.    $", self.env)
+        subprocess.run([SEND_CLOSE, dialog], env=self.env, timeout=10, check=True)
+        code, out, err = self.finish(proc)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(out, "")
+        self.assertEqual(err, "")
+
+
+class NoDisplay(unittest.TestCase):
+    def test_exit_codes_and_lines(self):
+        env = base_env()
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        cases = [
+            ([], 0, "", "Jajaj!...: Failed: CreateDialog()."),
+            (["--bogus"], 2, "", "--bogus"),
+            (["--version"], 0, "vantrelline ", ""),
+            (["--help"], 0, "--screenshot MS:FILE.png", ""),
+            (["--data", "/nonexistent-data-dir"], 2, "", "--data"),
+        ]
+        for args, code, out, err in cases:
+            with self.subTest(args=args):
+                result = run(args, env)
+                self.assertEqual(result.returncode, code, result.stderr)
+                self.assertIn(out, result.stdout)
+                self.assertIn(err, result.stderr)
+
+    def test_sound_device_that_cannot_open(self):
+        env = base_env()
+        env["SDL_VIDEODRIVER"] = "offscreen"
+        env["SDL_AUDIODRIVER"] = "no-such-driver"
+        result = run(["--data", DATA, "--mode", "320x240", "--windowed"], env)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        self.assertEqual(result.stdout, "BASS init error ( 2 )\n")
+
+    def test_same_screenshot_twice_gives_identical_files(self):
+        env = base_env()
+        with tempfile.TemporaryDirectory() as tmp:
+            files = [os.path.join(tmp, name) for name in ("a.png", "b.png")]
+            for path in files:
+                result = run(["--data", DATA, "--mode", "320x240", "--from", "2900",
+                              "--screenshot", "3000:" + path], env)
+                self.assertEqual(result.returncode, 0, result.stderr)
+            with open(files[0], "rb") as a, open(files[1], "rb") as b:
+                first, second = a.read(), b.read()
+            self.assertEqual(first[:8], b"\x89PNG\r\n\x1a\n")
+            self.assertEqual(int.from_bytes(first[16:20], "big"), 320)   # IHDR width
+            self.assertEqual(int.from_bytes(first[20:24], "big"), 240)   # IHDR height
+            self.assertEqual(first, second)
+
+
+if __name__ == "__main__":
+    unittest.main()

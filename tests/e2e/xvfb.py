@@ -1,0 +1,61 @@
+"""A private Xvfb server for one test: started with -displayfd, so parallel tests never
+race for a display number, and always stopped.
+
+As a program: xvfb.py COMMAND... runs COMMAND with DISPLAY set to a fresh server and
+returns its exit code."""
+import os
+import subprocess
+import sys
+
+START_TIMEOUT_S = 20
+
+
+class Xvfb:
+    def __init__(self, size="1024x768x24"):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", "+extension", "GLX"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = self._read_number(pipe)
+        self.display = ":" + number
+
+    def _read_number(self, pipe):
+        import select
+        ready, _, _ = select.select([pipe], [], [], START_TIMEOUT_S)
+        line = pipe.readline().strip() if ready else ""
+        if not line:
+            self.stop()
+            raise RuntimeError("Xvfb did not start")
+        return line
+
+    def env(self, base=None):
+        env = dict(os.environ if base is None else base)
+        env["DISPLAY"] = self.display
+        env.pop("WAYLAND_DISPLAY", None)
+        env["NO_AT_BRIDGE"] = "1"  # no accessibility bus in tests
+        return env
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+
+if __name__ == "__main__":
+    with Xvfb() as server:
+        env = server.env()
+        # A test program under a private server draws through GLX, not offscreen.
+        env.pop("SDL_VIDEODRIVER", None)
+        sys.exit(subprocess.run(sys.argv[1:], env=env, timeout=300).returncode)
