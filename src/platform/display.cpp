@@ -147,7 +147,6 @@ void CreateDisplayWindow(int32_t width, int32_t height, int32_t colourBits, bool
   if (offscreen) setenv("SDL_VIDEODRIVER", "offscreen", 0);
   // X11 takes the window's WM_CLASS from here.
   SDL_setenv("SDL_VIDEO_X11_WMCLASS", WindowClassName, 1);
-  SDL_SetHint(SDL_HINT_APP_NAME, WindowClassName);
 
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FatalDisplayError("Fail: RegisterClass().");
   Display.videoStarted = true;
