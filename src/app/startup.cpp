@@ -14,10 +14,12 @@
 #include <cstring>
 #include <filesystem>
 
+#include "app/benchmark.h"
 #include "app/frame_grab.h"
 #include "app/load_assets.h"
 #include "app/main_loop.h"
 #include "app/setup_dialog.h"
+#include "app/video_capture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_names.h"
@@ -133,21 +135,53 @@ int RunOneShotOptions(const ProgramOptions& options) {
     }
     return DumpSceneFile(options.dumpScene);
   }
-  if (!options.capturePath.empty()) {
-    std::fprintf(stderr, "vantrelline: --capture is not available yet\n");
-    return ExitBadOption;
-  }
-  if (options.benchmark) {
-    std::fprintf(stderr, "vantrelline: --benchmark is not available yet\n");
+  int offlineModes = !options.screenshots.empty() + !options.capturePath.empty() + options.benchmark;
+  if (offlineModes > 1) {
+    std::fprintf(stderr, "vantrelline: --screenshot, --capture and --benchmark cannot be combined\n");
     return ExitBadOption;
   }
   return -1;
 }
 
+// Output files are named relative to where the user started the program, not to the data
+// folder the program changes into.
+ProgramOptions WithAbsoluteOutputPaths(ProgramOptions options) {
+  auto absolute = [](std::string& path) {
+    std::error_code ignored;
+    if (!path.empty()) path = std::filesystem::absolute(path, ignored).string();
+  };
+  for (ScreenshotRequest& shot : options.screenshots) absolute(shot.file);
+  absolute(options.capturePath);
+  absolute(options.benchmarkJson);
+  return options;
+}
+
+// Installs the offline mode's frame hook: capture, benchmark or screenshots.
+bool StartOfflineMode(const ProgramOptions& options, int32_t fps, std::string& error) {
+  if (!options.capturePath.empty()) {
+    CaptureRequest request;
+    request.path = options.capturePath;
+    request.width = Settings.width;
+    request.height = Settings.height;
+    request.fps = fps;
+    request.fromMs = options.fromMs;
+    request.untilMs = options.untilMs;
+    request.musicFile = ResolveDataPath(SoundtrackFile);
+    return StartCapture(request, error);
+  }
+  if (options.benchmark) {
+    StartBenchmark(options.untilMs, options.benchmarkJson);
+  } else if (!options.screenshots.empty()) {
+    SetFrameHook(MakeScreenshotHook(options.screenshots));
+  }
+  return true;
+}
+
 }  // namespace
 
-int RunProgram(const ProgramOptions& options) {
-  if (int code = RunOneShotOptions(options); code >= 0) return code;
+int RunProgram(const ProgramOptions& givenOptions) {
+  if (int code = RunOneShotOptions(givenOptions); code >= 0) return code;
+  const ProgramOptions options = WithAbsoluteOutputPaths(givenOptions);
   std::string error;
   if (!EnterDataDirectory(options, error)) {
     std::fprintf(stderr, "vantrelline: %s\n", error.c_str());
@@ -168,6 +202,10 @@ int RunProgram(const ProgramOptions& options) {
   if (!ChooseDisplaySettings(options, offline)) return ExitSuccess;
   ScreenWidth = Settings.width;
   ScreenHeight = Settings.height;
+  if (offline && !StartOfflineMode(options, fps, error)) {
+    std::fprintf(stderr, "vantrelline: %s\n", error.c_str());
+    return ExitFailure;
+  }
   CreateDisplayWindow(Settings.width, Settings.height, Settings.colourBits, false, Settings.fullScreen);
   StartSound(offline);
   AddStreamFile(SoundtrackFile);
@@ -180,6 +218,5 @@ int RunProgram(const ProgramOptions& options) {
   if (options.fromMs > 0) SeekCurrentStream(static_cast<uint32_t>(options.fromMs));
   SetTimelineEnd(options.untilMs);
   if (offline) SetNormalEndExitCode(ExitSuccess);
-  if (!options.screenshots.empty()) SetFrameHook(MakeScreenshotHook(options.screenshots));
   RunMainLoop();
 }

@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/benchmark.h"
+#include "app/video_capture.h"
+
+namespace {
+
+bool Contains(const std::vector<std::string>& args, const std::vector<std::string>& run) {
+  return std::search(args.begin(), args.end(), run.begin(), run.end()) != args.end();
+}
+
+TEST(VideoCapture, KindFollowsTheExtension) {
+  struct Case {
+    const char* path;
+    CaptureKind kind;
+  } cases[] = {{"demo.mp4", CaptureKind::Mp4},     {"DEMO.MKV", CaptureKind::Matroska},
+               {"a/b.webm", CaptureKind::WebM},    {"frames", CaptureKind::PngFolder},
+               {"shot.png", CaptureKind::PngFolder}, {"mp4", CaptureKind::PngFolder}};
+  for (const Case& c : cases) EXPECT_EQ(CaptureKindForPath(c.path), c.kind) << c.path;
+}
+
+TEST(VideoCapture, EncoderArgumentsCutTheMusicToTheSpanAndKeepThePathOneArgument) {
+  CaptureRequest request;
+  request.width = 641;
+  request.height = 480;
+  request.fps = 30;
+  request.fromMs = 25000;
+  request.untilMs = 30500;
+  request.musicFile = "music.mp3";
+  const std::string hostile = "out; rm -rf $HOME `x`.mp4";
+  auto args = BuildEncoderArguments(request, CaptureKind::Mp4, hostile, true);
+  EXPECT_EQ(args.front(), "ffmpeg");
+  EXPECT_EQ(args.back(), hostile);
+  EXPECT_TRUE(Contains(args, {"-video_size", "641x480"}));
+  EXPECT_TRUE(Contains(args, {"-framerate", "30"}));
+  EXPECT_TRUE(Contains(args, {"-ss", "25.000", "-t", "5.500", "-i", "music.mp3"}));
+  EXPECT_TRUE(Contains(args, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+
+  auto webm = BuildEncoderArguments(request, CaptureKind::WebM, "x.webm", false);
+  EXPECT_TRUE(Contains(webm, {"-c:v", "libvpx-vp9"}));
+  EXPECT_FALSE(Contains(webm, {"-map", "1:a:0"}));
+}
+
+TEST(Benchmark, SummaryOfFrameTimes) {
+  SegmentTiming timing{"LabSmoke", {}};
+  for (int i = 1; i <= 20; ++i) timing.frameMs.push_back(i);
+  BenchmarkSummary s = SummariseTimings(timing);
+  EXPECT_EQ(s.frames, 20);
+  EXPECT_DOUBLE_EQ(s.medianMs, 10.5);
+  EXPECT_DOUBLE_EQ(s.p95Ms, 19.0);
+  EXPECT_DOUBLE_EQ(s.worstMs, 20.0);
+
+  std::string table = FormatBenchmarkTable({s}, 1.5, 100.0);
+  EXPECT_NE(table.find("LabSmoke"), std::string::npos);
+  EXPECT_NE(table.find("peak memory 100.0 MiB"), std::string::npos);
+  std::string json = FormatBenchmarkJson({s}, 1.5, 100.0);
+  EXPECT_NE(json.find("\"name\": \"LabSmoke\", \"frames\": 20"), std::string::npos);
+}
+
+}  // namespace
