@@ -156,25 +156,27 @@ ProgramOptions WithAbsoluteOutputPaths(ProgramOptions options) {
   return options;
 }
 
-// Installs the offline mode's frame hook: capture, benchmark or screenshots.
-bool StartOfflineMode(const ProgramOptions& options, int32_t fps, std::string& error) {
-  if (!options.capturePath.empty()) {
-    CaptureRequest request;
-    request.path = options.capturePath;
-    request.width = Settings.width;
-    request.height = Settings.height;
-    request.fps = fps;
-    request.fromMs = options.fromMs;
-    request.untilMs = options.untilMs;
-    request.musicFile = ResolveDataPath(SoundtrackFile);
-    return StartCapture(request, error);
-  }
+// Starts a --capture: checked before the window opens, so a bad path fails at once.
+bool StartCaptureMode(const ProgramOptions& options, int32_t fps, std::string& error) {
+  CaptureRequest request;
+  request.path = options.capturePath;
+  request.width = Settings.width;
+  request.height = Settings.height;
+  request.fps = fps;
+  request.fromMs = options.fromMs;
+  request.untilMs = options.untilMs;
+  request.musicFile = ResolveDataPath(SoundtrackFile);
+  return StartCapture(request, error);
+}
+
+// The frame hooks of the other offline modes, installed right before the first frame so
+// the benchmark's clock does not count the loading.
+void StartMeasuringModes(const ProgramOptions& options) {
   if (options.benchmark) {
     StartBenchmark(options.untilMs, options.benchmarkJson);
   } else if (!options.screenshots.empty()) {
     SetFrameHook(MakeScreenshotHook(options.screenshots));
   }
-  return true;
 }
 
 }  // namespace
@@ -202,7 +204,7 @@ int RunProgram(const ProgramOptions& givenOptions) {
   if (!ChooseDisplaySettings(options, offline)) return ExitSuccess;
   ScreenWidth = Settings.width;
   ScreenHeight = Settings.height;
-  if (offline && !StartOfflineMode(options, fps, error)) {
+  if (!options.capturePath.empty() && !StartCaptureMode(options, fps, error)) {
     std::fprintf(stderr, "vantrelline: %s\n", error.c_str());
     return ExitFailure;
   }
@@ -218,5 +220,6 @@ int RunProgram(const ProgramOptions& givenOptions) {
   if (options.fromMs > 0) SeekCurrentStream(static_cast<uint32_t>(options.fromMs));
   SetTimelineEnd(options.untilMs);
   if (offline) SetNormalEndExitCode(ExitSuccess);
+  StartMeasuringModes(options);
   RunMainLoop();
 }

@@ -184,9 +184,7 @@ bool CaptureFrameHook(int32_t timelineMs) {
   return true;
 }
 
-bool FolderIsWritable(const std::string& folder) {
-  return ::access(folder.empty() ? "." : folder.c_str(), W_OK) == 0;
-}
+bool FolderIsWritable(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }
 
 }  // namespace
 
@@ -251,12 +249,15 @@ bool StartCapture(const CaptureRequest& request, std::string& error) {
       error = "ffmpeg was not found on PATH; install it or capture into a folder of PNG frames";
       return false;
     }
-    std::string folder = std::filesystem::path(request.path).parent_path().string();
-    if (!FolderIsWritable(folder)) {
+    // The encoder writes under a temporary name, renamed only once it has succeeded.
+    Capture.partialFile = request.path + PartialSuffix;
+    int probe = ::open(Capture.partialFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (probe < 0) {
       error = "cannot write " + request.path + ": " + std::strerror(errno);
+      Capture.partialFile.clear();
       return false;
     }
-    Capture.partialFile = request.path + PartialSuffix;
+    ::close(probe);
     struct stat info;
     bool withAudio = !request.musicFile.empty() && ::stat(request.musicFile.c_str(), &info) == 0;
     if (!withAudio) std::fprintf(stderr, "vantrelline: no soundtrack found; the video has no audio\n");
