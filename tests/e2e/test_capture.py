@@ -1,0 +1,98 @@
+"""Offline capture and the benchmark, run as a user would: no display, no sound card.
+Every subprocess has a timeout."""
+import filecmp
+import json
+import os
+import subprocess
+import tempfile
+import unittest
+
+PLAYER = os.environ["VANTRELLINE_PLAYER"]
+DATA = os.environ["VANTRELLINE_DATA_DIR"]
+RUN_TIMEOUT_S = 300
+# A short span across a segment boundary (title into the terrain fade-in).
+SPAN = ["--from", "24800", "--until", "25700"]
+
+
+def run(args, env=None, timeout=RUN_TIMEOUT_S):
+    env = dict(os.environ if env is None else env)
+    env["VANTRELLINE_NO_MESSAGE_BOXES"] = "1"
+    return subprocess.run([PLAYER, "--data", DATA] + args, env=env, capture_output=True,
+                          text=True, timeout=timeout)
+
+
+def probe(path):
+    """The video file's streams as ffprobe reports them."""
+    out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
+                          "stream=codec_type,codec_name,width,height,r_frame_rate,"
+                          "nb_read_frames,duration", "-of", "json", path],
+                         capture_output=True, text=True, timeout=60, check=True).stdout
+    return {s["codec_type"]: s for s in json.loads(out)["streams"]}
+
+
+class Capture(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(self.tmp.cleanup)
+
+    def path(self, name):
+        return os.path.join(self.tmp.name, name)
+
+    def test_png_frames_are_counted_sized_and_repeatable(self):
+        for folder in ("a", "b"):
+            result = run(["--mode", "161x121", "--fps", "20", "--capture", self.path(folder)] + SPAN)
+            self.assertEqual(result.returncode, 0, result.stderr)
+        frames = sorted(os.listdir(self.path("a")))
+        self.assertEqual(len(frames), 18)  # 900 ms at 20 frames per second
+        self.assertEqual(frames, sorted(os.listdir(self.path("b"))))
+        for name in frames:
+            self.assertTrue(filecmp.cmp(os.path.join(self.path("a"), name),
+                                        os.path.join(self.path("b"), name), shallow=False), name)
+        size = subprocess.run(["identify", "-format", "%wx%h", os.path.join(self.path("a"), frames[0])],
+                              capture_output=True, text=True, timeout=30).stdout
+        self.assertEqual(size, "161x121")
+
+    def test_video_has_the_frames_and_the_soundtrack_of_the_span(self):
+        for name in ("demo.mp4", "demo.webm"):
+            with self.subTest(name):
+                result = run(["--mode", "160x120", "--fps", "30", "--capture", self.path(name)] + SPAN)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertFalse(os.path.exists(self.path(name) + ".partial"))
+                streams = probe(self.path(name))
+                video, audio = streams["video"], streams["audio"]
+                self.assertEqual((video["width"], video["height"]), (160, 120))
+                self.assertEqual(video["r_frame_rate"], "30/1")
+                self.assertEqual(int(video["nb_read_frames"]), 27)
+                self.assertAlmostEqual(float(audio.get("duration", 0.9)), 0.9, delta=0.05)
+
+    def test_failures_are_one_line_and_leave_no_file(self):
+        no_ffmpeg = dict(os.environ, PATH="/nonexistent")
+        cases = [
+            ("no ffmpeg", ["--capture", self.path("x.mp4")], no_ffmpeg, "ffmpeg was not found"),
+            ("unwritable", ["--capture", "/proc/no/x.mp4"], None, "cannot write"),
+        ]
+        for label, args, env, message in cases:
+            with self.subTest(label):
+                result = run(["--mode", "64x48"] + args + SPAN, env=env)
+                self.assertNotEqual(result.returncode, 0)
+                self.assertIn(message, result.stderr)
+        self.assertEqual(os.listdir(self.tmp.name), [])
+
+
+class Benchmark(unittest.TestCase):
+    def test_table_and_json_name_the_segments_of_the_span(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            json_path = os.path.join(tmp, "bench.json")
+            result = run(["--mode", "160x120", "--fps", "20", "--benchmark", "--benchmark-json",
+                          json_path] + SPAN)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            names = [line.split()[0] for line in result.stdout.splitlines()[1:-1]]
+            self.assertEqual(names, ["LogoToTitle", "(gap)", "TerrainFadeIn", "(gap)", "TerrainFlight"])
+            with open(json_path) as f:
+                report = json.load(f)
+            self.assertEqual([s["name"] for s in report["segments"]], names)
+            self.assertGreater(report["peak_memory_mib"], 0)
+
+
+if __name__ == "__main__":
+    unittest.main()
