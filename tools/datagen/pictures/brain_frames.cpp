@@ -99,9 +99,9 @@ float ValueNoise3(Vec p) {
 int FoldLevel(const Hit& hit) {
   if (hit.part == Part::Cortex) {
     // Contours of a smooth 3D noise meander like the folds of the cortex.
-    const Vec p = hit.point * 6.5f;
+    const Vec p = hit.point * 5.0f;
     const float field = ValueNoise3(p) * 0.65f + ValueNoise3(p * 2.1f + Vec{7, 3, 1}) * 0.35f;
-    return static_cast<int>(std::floor(field * 9.0f));
+    return static_cast<int>(std::floor(field * 7.0f));
   }
   if (hit.part == Part::Cerebellum) return static_cast<int>(std::floor(hit.point.z * 24.0f + hit.point.x * 3.0f));
   return NoLevel;
@@ -150,6 +150,15 @@ Canvas MakeBrainFrame(TextRenderer& text, int frame) {
       ink[i] = outline ? 1.0f : fold ? 0.9f * std::clamp(facing * 3.0f, 0.0f, 1.0f) : 0.0f;
       shade[i] = 0.8f + 0.2f * std::max(0.0f, Dot(hit.normal, light));
     }
+
+  // Thicken every line by one fine pixel each way so it still reads in a 128-pixel box.
+  std::vector<float> thick(ink);
+  for (int y = 1; y < Side - 1; ++y)
+    for (int x = 1; x < Side - 1; ++x) {
+      const size_t i = static_cast<size_t>(y) * Side + x;
+      for (const size_t j : {i - 1, i + 1, i - Side, i + Side}) thick[i] = std::max(thick[i], ink[j]);
+    }
+  ink.swap(thick);
 
   Canvas canvas(BrainSide, BrainSide);
   const Colour ground{0.82f, 0.94f, 0.97f}, inkColour{0.06f, 0.12f, 0.18f};
