@@ -54,7 +54,8 @@ Vec3 EvaluateTrack(int32_t count, const std::vector<VectorKey>* keys, const std:
   const Vec3 ta = hasTangents ? (*tangents)[j] : Vec3{};
   const Vec3 tb = hasTangents ? (*tangents)[j + 1] : Vec3{};
 
-  const double t = static_cast<float>((f - a.Frame) / static_cast<double>(b.Frame - a.Frame));
+  // Key frames are any int32 values: their difference is taken in double, where it cannot overflow.
+  const double t = static_cast<float>((f - a.Frame) / (static_cast<double>(b.Frame) - a.Frame));
   const double s = 1.0 - t;
   const double b0 = static_cast<float>(s * s * s);
   const double b1 = static_cast<float>(SplineWeightFactor * s * s * t);
@@ -86,7 +87,7 @@ Vec3 InterpolateObjectPosition(const Scene& scene, int32_t objectIndex, float fr
 
   const VectorKey& a = k[j];
   const VectorKey& b = k[j + 1];
-  const double d = static_cast<float>(b.Frame - a.Frame);
+  const double d = static_cast<float>(static_cast<double>(b.Frame) - a.Frame);
   const double u = f - a.Frame;
   auto lerp = [&](double p0, double p1) { return static_cast<float>(p0 + (p1 - p0) * u / d); };
   return Vec3{lerp(a.x, b.x), lerp(a.y, b.y), lerp(a.z, b.z)};
