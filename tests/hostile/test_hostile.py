@@ -149,16 +149,17 @@ def tga_header(width, height, bits=32):
 
 
 class BrokenDataSet(unittest.TestCase):
-    """Each case breaks its own fresh copy of the data set."""
+    """Each run gets its own fresh copy of the data set, broken as the test asks."""
 
-    def fresh_data_set(self):
+    def run_broken(self, breaks, args=OFFLINE_ARGS, env=None):
+        """Copies the data set, applies each (member, breaker) and runs the player on it."""
         tmp = tempfile.TemporaryDirectory()
         self.addCleanup(tmp.cleanup)
-        self.data = os.path.join(tmp.name, "data")
-        shutil.copytree(DATA, self.data)
-
-    def break_member(self, member, breaker):
-        breaker(os.path.join(self.data, member))
+        data = os.path.join(tmp.name, "data")
+        shutil.copytree(DATA, data)
+        for member, breaker in breaks:
+            breaker(os.path.join(data, member))
+        return run_player(["--data", data] + args, offline_env() if env is None else env)
 
     def assert_ended_cleanly(self, run, code):
         self.assertEqual(run.code, code, run.describe())
@@ -180,9 +181,7 @@ class Pictures(BrokenDataSet):
     def test_each_broken_picture_gets_a_placeholder_and_the_show_goes_on(self):
         for member, breaker in self.CASES:
             with self.subTest(member=member):
-                self.fresh_data_set()
-                self.break_member(member, breaker)
-                run = run_player(["--data", self.data] + OFFLINE_ARGS, offline_env())
+                run = self.run_broken([(member, breaker)])
                 self.assert_ended_cleanly(run, 0)
                 self.assertIn(PICTURE_FAILED_LINE, run.out.splitlines(), run.describe())
                 self.assertIn(os.path.basename(member), run.err, run.describe())
@@ -191,16 +190,15 @@ class Pictures(BrokenDataSet):
         # Every regression input of the picture fuzzer, each in the place of one picture.
         regressions = sorted(name for name in os.listdir(PICTURE_REGRESSIONS) if not name.startswith("tiny"))
         self.assertTrue(regressions)
-        self.fresh_data_set()
-        members = sorted(os.listdir(os.path.join(self.data, "texture")))
-        replaced = []
+        members = sorted(os.listdir(os.path.join(DATA, "texture")))[:len(regressions)]
+        breaks = []
         for name, member in zip(regressions, members):
-            shutil.copyfile(os.path.join(PICTURE_REGRESSIONS, name), os.path.join(self.data, "texture", member))
-            replaced.append(member)
-        run = run_player(["--data", self.data] + OFFLINE_ARGS, offline_env())
+            with open(os.path.join(PICTURE_REGRESSIONS, name), "rb") as f:
+                breaks.append(("texture/" + member, replace_with(f.read())))
+        run = self.run_broken(breaks)
         self.assert_ended_cleanly(run, 0)
         self.assertIn(PICTURE_FAILED_LINE, run.out.splitlines(), run.describe())
-        for member in replaced:
+        for member in members:
             self.assertIn(member, run.err, run.describe())
 
 
@@ -216,19 +214,17 @@ class SceneFiles(BrokenDataSet):
     ]
 
     def test_short_files_and_absurd_counts_end_with_runtime_error_100(self):
-        for member, breaker in self.SHORT_CASES:
-            with self.subTest(member=member):
-                self.fresh_data_set()
-                self.break_member(member, breaker)
-                run = run_player(["--data", self.data] + OFFLINE_ARGS, offline_env())
+        for case, (member, breaker) in enumerate(self.SHORT_CASES):
+            with self.subTest(case=case, member=member):
+                run = self.run_broken([(member, breaker)])
                 self.assert_ended_cleanly(run, EXIT_SHORT_SCENE)
                 self.assertEqual(run.out.splitlines()[-1:], [SHORT_SCENE_LINE], run.describe())
 
     def test_indices_out_of_range_are_reported_and_not_drawn(self):
-        self.fresh_data_set()
-        self.break_member("3ddata/cam1.3dv", patch_i32(first_face_corner, 1000000))
-        self.break_member("3ddata/greets.3dv", patch_i32(first_object_count(4), 99))  # material index
-        run = run_player(["--data", self.data] + OFFLINE_ARGS, offline_env())
+        run = self.run_broken([
+            ("3ddata/cam1.3dv", patch_i32(first_face_corner, 1000000)),
+            ("3ddata/greets.3dv", patch_i32(first_object_count(4), 99)),  # material index
+        ])
         self.assert_ended_cleanly(run, 0)
         self.assertRegex(run.err, r"cam1\.3dv: object 0 .*: face 0 uses vertex index 1000000", run.describe())
         self.assertRegex(run.err, r"greets\.3dv: object 0 .*material index 99", run.describe())
@@ -261,9 +257,7 @@ class Soundtrack(BrokenDataSet):
     def test_a_broken_soundtrack_never_stops_the_show(self):
         for how, breaker in self.CASES:
             with self.subTest(how):
-                self.fresh_data_set()
-                self.break_member("music.mp3", breaker)
-                run = run_player(["--data", self.data] + REAL_TIME_ARGS, self.real_time_env())
+                run = self.run_broken([("music.mp3", breaker)], REAL_TIME_ARGS, self.real_time_env())
                 # The show reaches --until like one with its music: exit 1, nothing on stdout.
                 self.assert_ended_cleanly(run, EXIT_TIMELINE_END)
                 self.assertEqual(run.out, "", run.describe())
