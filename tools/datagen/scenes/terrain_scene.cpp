@@ -32,11 +32,12 @@ constexpr const char* PlainPicture = "terep_feher.jpg";  // named by the untextu
 
 const Vec3 SunDirection = Normalised({-0.45f, -0.62f, 0.64f});  // towards the sun
 
-// Baked daylight: sky ambient plus the sun by the angle of the surface.
+// Baked daylight: a cool sky ambient plus a warm sun by the angle of the surface; slopes
+// turned from the sun fall to about a third of the light of those facing it.
 Colour Daylight(Vec3, Vec3 normal) {
   const float sun = std::max(0.0f, Dot(normal, SunDirection));
   const float sky = 0.5f + 0.5f * normal.z;
-  return {0.36f + 0.18f * sky + 0.56f * sun, 0.37f + 0.20f * sky + 0.52f * sun, 0.42f + 0.24f * sky + 0.42f * sun};
+  return {0.24f + 0.14f * sky + 0.8f * sun, 0.26f + 0.17f * sky + 0.72f * sun, 0.32f + 0.24f * sky + 0.56f * sun};
 }
 
 // --- Sky box -------------------------------------------------------------------------
