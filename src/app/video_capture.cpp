@@ -23,6 +23,7 @@ extern char** environ;
 namespace {
 
 constexpr const char* EncoderProgram = "ffmpeg";
+constexpr const char* ProbeProgram = "ffprobe";
 constexpr const char* PartialSuffix = ".partial";
 constexpr int ProgressBarWidth = 30;
 constexpr double ProgressRefreshSeconds = 0.25;
@@ -87,6 +88,38 @@ void RemovePartialOutput() {
   }
   RemovePartialOutput();
   std::exit(EXIT_FAILURE);
+}
+
+// True when ffprobe finds an audio stream in `file` (or cannot be asked): a soundtrack that
+// exists but does not decode would make the encoder fail, so it is left out instead.
+bool SoundtrackDecodes(const std::string& file) {
+  std::string probe = FindOnPath(ProbeProgram);
+  if (probe.empty()) return true;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return true;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<std::string> arguments = {ProbeProgram, "-v", "error", "-select_streams", "a:0", "-show_entries",
+                                        "stream=codec_type", "-of", "csv=p=0", file};
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  pid_t child = -1;
+  int result = posix_spawn(&child, probe.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(fds[1]);
+  std::string output;
+  char buffer[256];
+  ssize_t got;
+  while (result == 0 && (got = ::read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(got));
+  ::close(fds[0]);
+  if (result != 0) return true;
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find("audio") != std::string::npos;
 }
 
 bool StartEncoder(const std::string& encoderPath, const std::vector<std::string>& arguments, std::string& error) {
@@ -260,7 +293,12 @@ bool StartCapture(const CaptureRequest& request, std::string& error) {
     ::close(probe);
     struct stat info;
     bool withAudio = !request.musicFile.empty() && ::stat(request.musicFile.c_str(), &info) == 0;
-    if (!withAudio) std::fprintf(stderr, "vantrelline: no soundtrack found; the video has no audio\n");
+    if (!withAudio) {
+      std::fprintf(stderr, "vantrelline: no soundtrack found; the video has no audio\n");
+    } else if (!SoundtrackDecodes(request.musicFile)) {
+      std::fprintf(stderr, "vantrelline: %s cannot be decoded; the video has no audio\n", request.musicFile.c_str());
+      withAudio = false;
+    }
     // A dead encoder must surface as a write error, not kill the player.
     std::signal(SIGPIPE, SIG_IGN);
     if (!StartEncoder(encoder, BuildEncoderArguments(request, Capture.kind, Capture.partialFile, withAudio), error)) {
