@@ -73,13 +73,13 @@ bool ParseScreenshot(std::string_view text, ProgramOptions& options) {
 
 enum class ValueKind { None, Text, Milliseconds, Fps, Mode, Screenshot };
 
-struct OptionSpec {
+struct OptionRule {
   std::string_view name;
   ValueKind kind;
   const char* valueHint;  // shown in errors about the value
 };
 
-constexpr OptionSpec OptionSpecs[] = {
+constexpr OptionRule OptionRules[] = {
     {"--help", ValueKind::None, ""},
     {"-h", ValueKind::None, ""},
     {"--version", ValueKind::None, ""},
@@ -98,9 +98,9 @@ constexpr OptionSpec OptionSpecs[] = {
     {"--dump-scene", ValueKind::Text, "FILE"},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : OptionSpecs) {
-    if (spec.name == name) return &spec;
+const OptionRule* FindOption(std::string_view name) {
+  for (const OptionRule& rule : OptionRules) {
+    if (rule.name == name) return &rule;
   }
   return nullptr;
 }
@@ -114,8 +114,8 @@ void ApplyFlag(std::string_view name, ProgramOptions& options) {
   if (name == "--benchmark") options.benchmark = true;
 }
 
-bool ApplyValue(const OptionSpec& spec, std::string_view value, ProgramOptions& options) {
-  switch (spec.kind) {
+bool ApplyValue(const OptionRule& rule, std::string_view value, ProgramOptions& options) {
+  switch (rule.kind) {
     case ValueKind::Mode:
       return ParseMode(value, options);
     case ValueKind::Screenshot:
@@ -128,15 +128,15 @@ bool ApplyValue(const OptionSpec& spec, std::string_view value, ProgramOptions& 
     case ValueKind::Milliseconds: {
       auto ms = ParseInt(value, 0, TimelineLastMs);
       if (!ms) return false;
-      (spec.name == "--from" ? options.fromMs : options.untilMs) = *ms;
+      (rule.name == "--from" ? options.fromMs : options.untilMs) = *ms;
       return true;
     }
     case ValueKind::Text:
       if (value.empty()) return false;
-      if (spec.name == "--data") options.dataDir = value;
-      if (spec.name == "--capture") options.capturePath = value;
-      if (spec.name == "--dump-scene") options.dumpScene = value;
-      if (spec.name == "--benchmark-json") {
+      if (rule.name == "--data") options.dataDir = value;
+      if (rule.name == "--capture") options.capturePath = value;
+      if (rule.name == "--dump-scene") options.dumpScene = value;
+      if (rule.name == "--benchmark-json") {
         options.benchmarkJson = value;
         options.benchmark = true;
       }
@@ -151,12 +151,12 @@ bool ParseOne(ParseState& state, ProgramOptions& options) {
   std::string_view arg = state.args[state.next++];
   size_t equals = arg.find('=');
   std::string_view name = arg.substr(0, equals);
-  const OptionSpec* spec = arg.starts_with("-") ? FindOption(name) : nullptr;
-  if (!spec) {
+  const OptionRule* rule = arg.starts_with("-") ? FindOption(name) : nullptr;
+  if (!rule) {
     if (arg.starts_with("-")) return Fail(state.error, "unknown option '" + std::string(name) + "' (see --help)");
     return Fail(state.error, "unexpected argument '" + std::string(arg) + "' (see --help)");
   }
-  if (spec->kind == ValueKind::None) {
+  if (rule->kind == ValueKind::None) {
     if (equals != std::string_view::npos) return Fail(state.error, std::string(name) + " takes no value");
     ApplyFlag(name, options);
     return true;
@@ -167,10 +167,10 @@ bool ParseOne(ParseState& state, ProgramOptions& options) {
   } else if (state.next < state.args.size()) {
     value = state.args[state.next++];
   } else {
-    return Fail(state.error, std::string(name) + " needs a value: " + spec->valueHint);
+    return Fail(state.error, std::string(name) + " needs a value: " + rule->valueHint);
   }
-  if (!ApplyValue(*spec, value, options)) {
-    return Fail(state.error, std::string(name) + ": '" + std::string(value) + "' is not " + spec->valueHint);
+  if (!ApplyValue(*rule, value, options)) {
+    return Fail(state.error, std::string(name) + ": '" + std::string(value) + "' is not " + rule->valueHint);
   }
   return true;
 }

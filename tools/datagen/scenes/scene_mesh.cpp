@@ -172,14 +172,14 @@ SceneObject MeshBuilder::Finish() {
   return object;
 }
 
-int AddMaterial(Scene& scene, const MaterialSpec& spec) {
+int AddMaterial(Scene& scene, const MaterialSpec& look) {
   Material material;
-  material.Name = spec.name;
-  material.TextureFile = spec.textureFile;
-  material.AdditiveLevel = spec.additiveLevel;
-  material.UScale = spec.uScale;
-  material.VScale = spec.vScale;
-  material.Textured = spec.textured ? 1 : 0;
+  material.Name = look.name;
+  material.TextureFile = look.textureFile;
+  material.AdditiveLevel = look.additiveLevel;
+  material.UScale = look.uScale;
+  material.VScale = look.vScale;
+  material.Textured = look.textured ? 1 : 0;
   scene.Materials.push_back(material);
   scene.MaterialCount = static_cast<int32_t>(scene.Materials.size());
   return scene.MaterialCount - 1;

@@ -83,7 +83,7 @@ struct MaterialSpec {
 };
 
 // Appends a material and returns its index.
-int AddMaterial(Scene& scene, const MaterialSpec& spec);
+int AddMaterial(Scene& scene, const MaterialSpec& look);
 void AddObject(Scene& scene, MeshBuilder& mesh);
 
 // One camera key: eye and target at a frame.
