@@ -72,6 +72,13 @@ std::string Seconds(int32_t ms) {
   return text;
 }
 
+int WaitForChild(pid_t child) {
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
 // Removes what an unfinished capture wrote, so no partial file passes for a complete one.
 void RemovePartialOutput() {
   if (!Capture.partialFile.empty()) std::remove(Capture.partialFile.c_str());
@@ -82,12 +89,37 @@ void RemovePartialOutput() {
   if (Capture.pipe >= 0) ::close(Capture.pipe);
   Capture.pipe = -1;
   if (Capture.encoder > 0) {
-    int status = 0;
-    ::waitpid(Capture.encoder, &status, 0);
+    WaitForChild(Capture.encoder);
     Capture.encoder = -1;
   }
   RemovePartialOutput();
   std::exit(EXIT_FAILURE);
+}
+
+// Starts `program` (a full path) with `arguments` and no shell. The child's standard input
+// (childFd 0) or output (childFd 1) is one end of a new pipe; the other end is returned in
+// parentEnd. Returns 0 or the error number.
+int SpawnWithPipe(const std::string& program, const std::vector<std::string>& arguments, int childFd,
+                  bool silenceErrors, pid_t& child, int& parentEnd) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
+  const int childEnd = childFd == STDIN_FILENO ? fds[0] : fds[1];
+  parentEnd = childFd == STDIN_FILENO ? fds[1] : fds[0];
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, childEnd, childFd);
+  if (silenceErrors) posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  int result = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(childEnd);
+  if (result != 0) {
+    ::close(parentEnd);
+    parentEnd = -1;
+  }
+  return result;
 }
 
 // True when ffprobe finds an audio stream in `file` (or cannot be asked): a soundtrack that
@@ -95,54 +127,28 @@ void RemovePartialOutput() {
 bool SoundtrackDecodes(const std::string& file) {
   std::string probe = FindOnPath(ProbeProgram);
   if (probe.empty()) return true;
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) return true;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  std::vector<std::string> arguments = {ProbeProgram, "-v", "error", "-select_streams", "a:0", "-show_entries",
-                                        "stream=codec_type", "-of", "csv=p=0", file};
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
   pid_t child = -1;
-  int result = posix_spawn(&child, probe.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[1]);
-  std::string output;
+  int output = -1;
+  if (SpawnWithPipe(probe, {ProbeProgram, "-v", "error", "-select_streams", "a:0", "-show_entries", "stream=codec_type",
+                            "-of", "csv=p=0", file},
+                    STDOUT_FILENO, true, child, output) != 0) {
+    return true;
+  }
+  std::string text;
   char buffer[256];
   ssize_t got;
-  while (result == 0 && (got = ::read(fds[0], buffer, sizeof buffer)) > 0) output.append(buffer, static_cast<size_t>(got));
-  ::close(fds[0]);
-  if (result != 0) return true;
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && output.find("audio") != std::string::npos;
+  while ((got = ::read(output, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(got));
+  ::close(output);
+  int status = WaitForChild(child);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 && text.find("audio") != std::string::npos;
 }
 
 bool StartEncoder(const std::string& encoderPath, const std::vector<std::string>& arguments, std::string& error) {
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    error = std::string("cannot create a pipe to ffmpeg: ") + std::strerror(errno);
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-  std::vector<char*> argv;
-  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
-  int result = posix_spawn(&Capture.encoder, encoderPath.c_str(), &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  ::close(fds[0]);
+  int result = SpawnWithPipe(encoderPath, arguments, STDIN_FILENO, false, Capture.encoder, Capture.pipe);
   if (result != 0) {
-    ::close(fds[1]);
     error = "cannot start " + encoderPath + ": " + std::strerror(result);
     return false;
   }
-  Capture.pipe = fds[1];
   return true;
 }
 
@@ -185,9 +191,7 @@ void FinishCapture() {
   if (Capture.kind != CaptureKind::PngFolder) {
     ::close(Capture.pipe);
     Capture.pipe = -1;
-    int status = 0;
-    while (::waitpid(Capture.encoder, &status, 0) < 0 && errno == EINTR) {
-    }
+    int status = WaitForChild(Capture.encoder);
     Capture.encoder = -1;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) FailCapture("ffmpeg could not encode " + Capture.outputFile);
     std::error_code error;
