@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/file_names.h"
@@ -40,6 +41,7 @@ constexpr size_t RotateKeyBytes = 20;
 constexpr uint8_t FormatByte1 = 0;
 constexpr uint8_t FormatByte2 = 1;
 constexpr size_t FormatBytes = 2;
+constexpr size_t ReadChunkBytes = 64 * 1024;  // one read() of a scene file
 
 // Reads little-endian values from a byte range. A read past the end marks the cursor
 // failed and yields zeros; Holds() is asked before any array is allocated.
@@ -231,27 +233,39 @@ void BuildTrackTangents(const std::vector<VectorKey>& keys, std::vector<Vec3>& t
   std::exit(code);
 }
 
-// Reads the whole file; returns 0, or the system's error code.
+// Reads the whole file to its end: regular files, pipes, FIFOs and devices alike (a
+// stream has no size to ask for beforehand). Returns 0, the system's error code, or
+// SceneErrorTooLarge when the file holds more than SceneFileMaxBytes; a regular file's size
+// is checked before anything is read, a stream's as its bytes arrive, so the buffer never
+// grows past what the file really holds.
 int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
+  int code = 0;
   struct stat info;
-  int code = ::fstat(fd, &info) == 0 ? 0 : errno;
-  if (code == 0) {
-    bytes.resize(info.st_size > 0 ? static_cast<size_t>(info.st_size) : 0);
-    size_t filled = 0;
-    // A directory fails here with its own code; a file that shrinks leaves a short buffer.
-    for (;;) {
-      const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        code = errno;
-        break;
-      }
-      filled += static_cast<size_t>(got);
-      if (got == 0 || filled == bytes.size()) break;
+  if (::fstat(fd, &info) != 0) {
+    code = errno;
+  } else if (S_ISREG(info.st_mode)) {
+    if (static_cast<uint64_t>(info.st_size) > SceneFileMaxBytes) {
+      code = SceneErrorTooLarge;
+    } else {
+      bytes.reserve(static_cast<size_t>(info.st_size));
     }
-    bytes.resize(filled);
+  }
+  std::vector<uint8_t> chunk(ReadChunkBytes);
+  // A directory fails here with its own code.
+  while (code == 0) {
+    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      code = errno;
+    } else if (got == 0) {
+      break;
+    } else if (bytes.size() + static_cast<size_t>(got) > SceneFileMaxBytes) {
+      code = SceneErrorTooLarge;
+    } else {
+      bytes.insert(bytes.end(), chunk.data(), chunk.data() + got);
+    }
   }
   if (::close(fd) != 0 && code == 0) code = errno;
   return code;
@@ -389,11 +403,17 @@ int32_t ParseSceneBytes(Scene& scene, const uint8_t* bytes, size_t size, const s
 
 void LoadScene(Scene& scene, const std::string& fileName) {
   const std::string path = ResolveDataPath(fileName.substr(0, SceneNameMax));
-  std::vector<uint8_t> bytes;
-  const int openCode = ReadWholeFile(path, bytes);
-  if (openCode != 0) EndWithRuntimeError(openCode);
-  const int32_t parseCode = ParseSceneBytes(scene, bytes.data(), bytes.size(), path);
-  if (parseCode != 0) EndWithRuntimeError(parseCode);
+  int32_t code = 0;
+  // The file and the scene parsed from it are bounded by SceneFileMaxBytes; a machine that
+  // cannot hold even that much ends the same way as a file over the bound.
+  try {
+    std::vector<uint8_t> bytes;
+    code = ReadWholeFile(path, bytes);
+    if (code == 0) code = ParseSceneBytes(scene, bytes.data(), bytes.size(), path);
+  } catch (const std::bad_alloc&) {
+    code = SceneErrorTooLarge;
+  }
+  if (code != 0) EndWithRuntimeError(code);
 }
 
 std::string SerializeScene(const Scene& scene) {

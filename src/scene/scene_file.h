@@ -14,15 +14,22 @@
 
 constexpr int32_t SceneErrorShortFile = 100;   // "Runtime error 100"
 constexpr int32_t SceneErrorWriteFailed = 101; // "Runtime error 101"
+constexpr int32_t SceneErrorTooLarge = 102;    // "Runtime error 102": over SceneFileMaxBytes or out of memory
+// The largest scene file read: 64 MiB holds nearly two million faces, far more than
+// immediate-mode drawing shows at a frame rate (the bundled scenes are under 1 MiB); the
+// bound keeps a huge or endless input (a sparse file, a stream that never ends) from
+// exhausting memory.
+constexpr uint64_t SceneFileMaxBytes = uint64_t{64} << 20;
 constexpr size_t SceneHeaderBytes = 290;
 constexpr size_t MaterialRecordBytes = 530;
 constexpr size_t ObjectFixedBytes = 290;
 constexpr size_t VectorKeyBytes = 16;
 constexpr double NearPlaneLoadOffset = 0.0001;  // added to NearPlane by the loader; the sum is rounded to float32
 
-// Reads `fileName` (player spelling, see ResolveDataPath) into `scene`. A file that cannot
-// be opened prints "Runtime error N" (N the system's error code, 2 when it does not exist)
-// and ends the program with N; a short file prints "Runtime error 100" and ends with 100.
+// Reads `fileName` (player spelling, see ResolveDataPath) into `scene`: a regular file or
+// any stream (pipe, FIFO, /dev/stdin), read to its end. A file that cannot be opened prints
+// "Runtime error N" (N the system's error code, 2 when it does not exist) and ends the
+// program with N; a short file ends with 100, a file over SceneFileMaxBytes with 102.
 // Out-of-range indices are reported on standard error and marked (see SceneObject).
 void LoadScene(Scene& scene, const std::string& fileName);
 

@@ -1,7 +1,8 @@
 """The player on a copy of the generated data set with one member broken. Every run must end
 the documented way: a picture that cannot be decoded prints " ERROR " and the show goes on
-(exit 0); a short or absurd scene file ends with "Runtime error 100" (exit 100); a soundtrack
-that cannot be played leaves the show silent. No run may crash, hang, or take more memory
+(exit 0); a short or absurd scene file ends with "Runtime error 100" (exit 100), one over the
+loader's bound with "Runtime error 102" (exit 102); a soundtrack that cannot be played leaves
+the show silent. No run may crash, hang, or take more memory
 than a generous bound (a picture header claiming 65535 x 65535 pixels must not be honoured).
 
 The offline runs use --benchmark on the fixed-step clock, which draws the whole timeline and
@@ -30,6 +31,8 @@ REAL_TIME_ARGS = ["--mode", "320x240", "--windowed", "--until", "2000"]
 PICTURE_FAILED_LINE = " ERROR "
 SHORT_SCENE_LINE = "Runtime error 100"
 EXIT_SHORT_SCENE = 100
+LARGE_SCENE_LINE = "Runtime error 102"
+EXIT_LARGE_SCENE = 102
 EXIT_TIMELINE_END = 1  # the real-time show ending at --until
 
 # Scene file layout (little-endian): the header's counts, then 530-byte materials, then
@@ -219,6 +222,26 @@ class SceneFiles(BrokenDataSet):
                 run = self.run_broken([(member, breaker)])
                 self.assert_ended_cleanly(run, EXIT_SHORT_SCENE)
                 self.assertEqual(run.out.splitlines()[-1:], [SHORT_SCENE_LINE], run.describe())
+
+    def test_a_scene_file_over_the_bound_ends_with_runtime_error_102(self):
+        # 64 GB without a block on disk: refused by its size, nothing read or allocated for it.
+        run = self.run_broken([("3ddata/terep.3dv", lambda path: os.truncate(path, 64 << 30))])
+        self.assert_ended_cleanly(run, EXIT_LARGE_SCENE)
+        self.assertEqual(run.out.splitlines()[-1:], [LARGE_SCENE_LINE], run.describe())
+
+    def test_a_scene_file_that_is_a_fifo_is_read_to_its_end(self):
+        def fifo(path):
+            with open(path, "rb") as f:
+                data = f.read()
+            os.remove(path)
+            os.mkfifo(path)
+
+            def feed():
+                with open(path, "wb") as f:  # blocks until the player opens it
+                    f.write(data)
+            threading.Thread(target=feed, daemon=True).start()
+        run = self.run_broken([("3ddata/cam1.3dv", fifo)])
+        self.assert_ended_cleanly(run, 0)
 
     def test_indices_out_of_range_are_reported_and_not_drawn(self):
         run = self.run_broken([

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <new>
 #include <string>
+#include <thread>
 
 #include <unistd.h>
 
@@ -211,6 +213,46 @@ TEST(SceneFileDeathTest, FailuresEndTheProgramWithTheirCode) {
   EXPECT_EXIT((dup2(2, 1), SaveScene(MakeFixtureScene(), "/dev/full")), testing::ExitedWithCode(101),
               "Runtime error 101");
   std::remove(shortPath.c_str());
+}
+
+// A pipe fed by a thread: the file has no size to ask for and may arrive in pieces.
+TEST(SceneFile, LoadsFromAPipe) {
+  std::string bytes = SerializeScene(MakeFixtureScene());
+  bytes.append(300 * 1024, '\x5a');  // ignored tail, larger than a pipe's buffer
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    for (size_t done = 0; done < bytes.size();) {
+      const ssize_t put = write(ends[1], bytes.data() + done, std::min<size_t>(bytes.size() - done, 4000));
+      if (put <= 0) break;
+      done += static_cast<size_t>(put);
+    }
+    close(ends[1]);
+  });
+  Scene scene;
+  LoadScene(scene, "/dev/fd/" + std::to_string(ends[0]));
+  writer.join();
+  close(ends[0]);
+  EXPECT_EQ(scene.ObjectCount, 2);
+  EXPECT_EQ(scene.Objects[1].Name, "strip");
+  EXPECT_EQ(scene.CamPositionKeys->size(), MakeFixtureScene().CamPositionKeys->size());
+}
+
+// More than the loader holds, as a regular file whose size says so and as an endless
+// stream: refused with its own code, before or while reading, never by running out of memory.
+TEST(SceneFileDeathTest, FilesOverTheBoundEndWith102) {
+  const std::string sparsePath = TempPath("sparse.3dv");
+  {
+    std::ofstream(sparsePath, std::ios::binary).put('\0');
+  }
+  std::filesystem::resize_file(sparsePath, uint64_t{64} << 30);  // 64 GB, no blocks on disk
+  Scene scene;
+  for (const std::string& path : {sparsePath, std::string("/dev/zero")}) {
+    EXPECT_EXIT((dup2(2, 1), LoadScene(scene, path)), testing::ExitedWithCode(SceneErrorTooLarge),
+                "^Runtime error 102\n$")
+        << path;
+  }
+  std::remove(sparsePath.c_str());
 }
 
 TEST(SceneFile, SaveThenLoadThroughFiles) {
