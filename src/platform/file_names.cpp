@@ -31,9 +31,14 @@ bool FindEntryIgnoringCase(const std::string& folder, const std::string& compone
 
 }  // namespace
 
-std::string ResolveDataPath(const std::string& name) {
+std::string ConvertDataSeparators(const std::string& name) {
   std::string path = name;
   std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+std::string ResolveDataPath(const std::string& name) {
+  const std::string path = ConvertDataSeparators(name);
   if (path.empty() || PathExists(path)) return path;
 
   // Walk the components, keeping each that exists and matching the others by case.

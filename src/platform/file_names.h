@@ -10,3 +10,6 @@
 // path does not exist, the first case-insensitive match of each component. When nothing
 // matches, the converted name itself (so the open fails with "file not found").
 std::string ResolveDataPath(const std::string& name);
+
+// The name with its "\" separators turned into "/", nothing else: the path to write to.
+std::string ConvertDataSeparators(const std::string& name);

@@ -171,26 +171,32 @@ bool ReadObject(ByteCursor& in, SceneObject& o) {
 }
 
 // Marks the faces of `faces` that index outside 0..limit-1 in `valid` (created on the
-// first bad face) and reports the first of them on standard error.
+// first bad face) and reports them in one line: the first bad face and index, and how many
+// faces have a bad index of this kind (a face already marked by another kind counts too).
 void CheckFaceIndices(const std::vector<FaceIndices>& faces, size_t limit, const char* what, SceneObject& object,
                       int32_t objectIndex, const std::string& sourceName) {
-  int32_t badFaces = 0;
+  size_t badFaces = 0;
+  size_t firstFace = 0;
+  int32_t firstIndex = 0;
   for (size_t face = 0; face < faces.size(); ++face) {
     for (int32_t corner : faces[face].Corners) {
       if (corner >= 0 && static_cast<size_t>(corner) < limit) continue;
       if (object.FaceValid.empty()) object.FaceValid.assign(faces.size(), 1);
       if (badFaces == 0) {
-        std::fprintf(stderr, "%s: object %d \"%s\": face %zu uses %s index %d outside 0..%lld\n", sourceName.c_str(),
-                     objectIndex, object.Name.c_str(), face, what, corner, static_cast<long long>(limit) - 1);
+        firstFace = face;
+        firstIndex = corner;
       }
-      if (object.FaceValid[face]) ++badFaces;
+      ++badFaces;
       object.FaceValid[face] = 0;
       break;
     }
   }
   if (badFaces > 0) {
-    std::fprintf(stderr, "%s: object %d \"%s\": %d face(s) with a bad %s index are not drawn\n", sourceName.c_str(),
-                 objectIndex, object.Name.c_str(), badFaces, what);
+    std::fprintf(stderr,
+                 "%s: object %d \"%s\": face %zu uses %s index %d outside 0..%lld; %zu face(s) with a bad %s index "
+                 "are not drawn\n",
+                 sourceName.c_str(), objectIndex, object.Name.c_str(), firstFace, what, firstIndex,
+                 static_cast<long long>(limit) - 1, badFaces, what);
   }
 }
 
@@ -441,7 +447,9 @@ std::string SerializeScene(const Scene& scene) {
 
 void SaveScene(const Scene& scene, const std::string& fileName) {
   const std::string bytes = SerializeScene(scene);
-  const std::string path = ResolveDataPath(fileName.substr(0, SceneNameMax));
+  // Exactly the name given: matching an existing file by letter case would truncate
+  // another file than the one asked for.
+  const std::string path = ConvertDataSeparators(fileName.substr(0, SceneNameMax));
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) EndWithRuntimeError(errno);
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();

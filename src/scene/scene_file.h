@@ -37,7 +37,8 @@ void LoadScene(Scene& scene, const std::string& fileName);
 // `sourceName` names the file in index reports.
 int32_t ParseSceneBytes(Scene& scene, const uint8_t* bytes, size_t size, const std::string& sourceName);
 
-// Writes the scene (format bytes 0 and 1 first). A file that cannot be created ends the
+// Writes the scene (format bytes 0 and 1 first) to exactly `fileName`, "\" turned into "/"
+// but letter case kept (no lookup of an existing file). A file that cannot be created ends the
 // program with "Runtime error N" (the system's code); a write that cannot complete, 101.
 void SaveScene(const Scene& scene, const std::string& fileName);
 

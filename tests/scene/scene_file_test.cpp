@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <new>
 #include <string>
 #include <thread>
@@ -59,6 +60,11 @@ std::string TempPath(const std::string& name) {
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 int32_t Parse(Scene& scene, const std::string& bytes) {
@@ -178,11 +184,12 @@ TEST(SceneFile, AbsurdCountsAreShortFilesWithoutAllocating) {
   }
 }
 
-TEST(SceneFile, BadIndicesAreReportedAndMarked) {
+TEST(SceneFile, BadIndicesAreReportedOncePerObjectAndKind) {
   Scene built = MakeFixtureScene();
   SceneObject& first = built.Objects[0];
   first.Faces[1].Corners[2] = first.VertexCount;  // one past the end
-  first.TFaces[0].Corners[0] = -1;
+  first.TFaces[0].Corners[0] = -1;                 // both faces also bad in texture coordinates
+  first.TFaces[1].Corners[1] = 9;
   built.Objects[1].MaterialIndex = 7;
 
   Scene scene;
@@ -193,9 +200,12 @@ TEST(SceneFile, BadIndicesAreReportedAndMarked) {
   EXPECT_EQ(scene.Objects[0].FaceValid, (std::vector<uint8_t>{0, 0}));
   EXPECT_TRUE(scene.Objects[0].MaterialValid);
   EXPECT_FALSE(scene.Objects[1].MaterialValid);
-  EXPECT_NE(report.find("test.3dv: object 0 \"quad\": face 1 uses vertex index 4"), std::string::npos) << report;
-  EXPECT_NE(report.find("texture coordinate index -1"), std::string::npos) << report;
-  EXPECT_NE(report.find("test.3dv: object 1 \"strip\": material index 7"), std::string::npos) << report;
+  EXPECT_EQ(report,
+            "test.3dv: object 0 \"quad\": face 1 uses vertex index 4 outside 0..3; 1 face(s) with a bad vertex index "
+            "are not drawn\n"
+            "test.3dv: object 0 \"quad\": face 0 uses texture coordinate index -1 outside 0..3; 2 face(s) with a bad "
+            "texture coordinate index are not drawn\n"
+            "test.3dv: object 1 \"strip\": material index 7 outside 0..1; the object is not drawn\n");
 }
 
 TEST(SceneFileDeathTest, FailuresEndTheProgramWithTheirCode) {
@@ -253,6 +263,28 @@ TEST(SceneFileDeathTest, FilesOverTheBoundEndWith102) {
         << path;
   }
   std::remove(sparsePath.c_str());
+}
+
+// A save goes to exactly the name given, whatever files differ from it only in letter case.
+TEST(SceneFile, SaveWritesTheExactName) {
+  const std::filesystem::path folder = TempPath("save_folder");
+  std::filesystem::create_directories(folder);
+  const std::string other = (folder / "FOO.3dv").string();
+  WriteFileBytes(other, "keep");
+  const std::string bytes = SerializeScene(MakeFixtureScene());
+  const struct {
+    std::string name;     // as passed to SaveScene
+    std::string written;  // the file that must hold the scene
+  } cases[] = {
+      {(folder / "foo.3dv").string(), (folder / "foo.3dv").string()},
+      {folder.string() + "\\bar.3dv", (folder / "bar.3dv").string()},
+  };
+  for (const auto& c : cases) {
+    SaveScene(MakeFixtureScene(), c.name);
+    EXPECT_TRUE(ReadFileBytes(c.written) == bytes) << c.name;
+  }
+  EXPECT_EQ(ReadFileBytes(other), "keep");
+  std::filesystem::remove_all(folder);
 }
 
 TEST(SceneFile, SaveThenLoadThroughFiles) {
