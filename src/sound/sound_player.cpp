@@ -133,12 +133,17 @@ bool HasWavExtension(const std::string& fileName) {
 
 }  // namespace
 
-void SetAudioBackend(AudioBackend* backend) { Sound.backend = backend; }
-
-int32_t SoundInit(uint16_t device) {
-  AudioBackend* backend = Sound.backend;
+void SetAudioBackend(AudioBackend* backend) {
+  // Handles of the previous back-end mean nothing to the new one: start afresh.
   Sound = SoundPlayerState{};
   Sound.backend = backend;
+}
+
+int32_t SoundInit(uint16_t device) {
+  // The entries are emptied, their counters and the play mode are left as they are, so a
+  // caller may choose the play mode before the device opens.
+  Sound.streams.fill(StreamEntry{});
+  Sound.samples.fill(SampleEntry{});
   if (!Backend().VersionOk()) {
     Sound.disabled = true;
     return SoundInitWrongVersion;
@@ -195,8 +200,10 @@ bool PlayStream(int32_t index) {
   Sound.currentHandle = entry.fromMemory ? backend.CreateStreamMemory(entry.memory, entry.length)
                                          : backend.CreateStreamFile(ResolveDataPath(entry.fileName));
   if (Sound.currentHandle == 0) return false;
+  // A created stream counts as started; a refusal to play it shows as silence.
+  backend.PlayStream(Sound.currentHandle);
   Sound.currentStream = index;
-  return backend.PlayStream(Sound.currentHandle);
+  return true;
 }
 
 bool SeekCurrentStream(uint32_t ms) {

@@ -16,9 +16,11 @@ constexpr int32_t SoundInitWrongVersion = 1;
 constexpr int32_t SoundInitNoDevice = 2;
 
 // Uses `backend` from now on (tests); null, the default, is the SDL2_mixer back-end.
+// Everything registered with the previous back-end is forgotten.
 void SetAudioBackend(AudioBackend* backend);
 
-// Empties the stream list and the sample bank and opens the device (mono, 44100 Hz, 16-bit).
+// Empties the entries of the stream list and the sample bank (the next index of each and the
+// play mode stay as they were) and opens the device (mono, 44100 Hz, 16-bit).
 int32_t SoundInit(uint16_t device);   // 0, or 1 (library too old) / 2 (no device): SoundDisabled then set
 // Marks the player disabled without touching any device (offline modes).
 void DisableSound();
@@ -30,7 +32,7 @@ int32_t AddStreamFile(const std::string& name);
 int32_t AddStreamMemory(const void* data, size_t length);
 const void* StreamName(int32_t index);
 void ClearStreamList();
-bool PlayStream(int32_t index);
+bool PlayStream(int32_t index);     // true once the stream was created
 // Moves the playing stream to `ms` from its start (--from); false when it cannot.
 bool SeekCurrentStream(uint32_t ms);
 void SetPlayMode(int32_t mode);       // 0 nothing, 1 repeat, 2 another stream at random

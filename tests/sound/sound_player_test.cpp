@@ -26,6 +26,8 @@ class FakeBackend final : public AudioBackend {
   std::vector<std::string> created;            // every source asked for, in order
   AudioHandle playing = 0;
   bool ended = false;
+  bool playRefused = false;                    // PlayStream fails for every stream
+  std::set<AudioHandle> finished;              // played to their end, not restarted since
   int stops = 0;
   int frees = 0;
   std::vector<std::string> samplePaths;        // LoadSample's paths, handle = index + 1
@@ -54,11 +56,14 @@ class FakeBackend final : public AudioBackend {
     streams[++lastHandle_] = created.back();
     return lastHandle_;
   }
-  bool IsStreamActive(AudioHandle stream) override { return stream == playing && !ended; }
+  // As on SDL2_mixer, a stream that played to its end stays inactive until played again,
+  // also after its end was taken.
+  bool IsStreamActive(AudioHandle stream) override { return stream == playing && !finished.count(stream); }
   bool PlayStream(AudioHandle stream) override {
-    if (!streams.count(stream)) return false;
+    if (playRefused || !streams.count(stream)) return false;
     playing = stream;
     ended = false;
+    finished.erase(stream);
     return true;
   }
   void FreeStream(AudioHandle stream) override {
@@ -86,7 +91,10 @@ class FakeBackend final : public AudioBackend {
   void SetReverb(const ReverbSettings& settings) override { reverb = settings; }
 
   // The playing stream reaches its end (the audio thread's notification).
-  void EndPlayingStream() { ended = true; }
+  void EndPlayingStream() {
+    ended = true;
+    finished.insert(playing);
+  }
   std::string PlayingSource() const {
     auto it = streams.find(playing);
     return it == streams.end() ? "" : it->second;
@@ -146,6 +154,31 @@ TEST_F(SoundPlayerTest, DisableSoundOpensNothing) {
   EXPECT_FALSE(untouched.deviceOpen);
   EXPECT_EQ(untouched.frees, 0);
   SetAudioBackend(&backend);
+}
+
+TEST_F(SoundPlayerTest, InitEmptiesTheListsButKeepsTheirCountersAndThePlayMode) {
+  FakeBackend fresh;
+  SetAudioBackend(&fresh);
+  SetPlayMode(0);
+  ASSERT_EQ(AddStreamFile("early.mp3"), 0);
+  ASSERT_EQ(LoadSample("early.wav"), 0);
+  ASSERT_EQ(SoundInit(0), SoundInitOk);
+  EXPECT_FALSE(PlaySampleByName("early.wav")) << "the bank's entries are emptied";
+  EXPECT_EQ(AddStreamFile("music.mp3"), 1);
+  EXPECT_EQ(LoadSample("a.wav"), 1);
+  ASSERT_TRUE(PlayStream(1));
+  fresh.EndPlayingStream();
+  SoundUpdate();
+  EXPECT_EQ(fresh.created, std::vector<std::string>{"music.mp3"}) << "play mode 0 set before init: no restart";
+  SoundFree();
+  SetAudioBackend(&backend);
+}
+
+TEST_F(SoundPlayerTest, PlayStreamIsTrueOnceTheStreamIsCreated) {
+  ASSERT_EQ(AddStreamFile("music.mp3"), 0);
+  backend.playRefused = true;
+  EXPECT_TRUE(PlayStream(0));
+  EXPECT_EQ(backend.streams.size(), 1u);
 }
 
 TEST_F(SoundPlayerTest, PlayStreamRejectsIndicesOutsideTheList) {
