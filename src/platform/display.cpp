@@ -168,7 +168,11 @@ void CreateDisplayWindow(int32_t width, int32_t height, int32_t colourBits, bool
 }
 
 void PresentFrame() {
-  if (Display.window) SDL_GL_SwapWindow(Display.window);
+  if (!Display.window) return;
+  SDL_GL_SwapWindow(Display.window);
+  // The offscreen driver's swap neither waits for the frame nor throttles the next one, so
+  // without this the driver keeps queuing frames and memory grows by about a frame a frame.
+  if (Display.options.backend == DisplayBackend::Offscreen) glFinish();
 }
 
 void CloseDisplayWindow() {

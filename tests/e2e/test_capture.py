@@ -5,6 +5,7 @@ import json
 import os
 import subprocess
 import tempfile
+import threading
 import unittest
 
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
@@ -12,6 +13,9 @@ DATA = os.environ["VANTRELLINE_DATA_DIR"]
 RUN_TIMEOUT_S = 300
 # A short span across a segment boundary (title into the terrain fade-in).
 SPAN = ["--from", "24800", "--until", "25700"]
+# Peak memory of a screenshot run over that of the benchmark of the same span: both hold
+# one frame at a time, so they differ by little more than the measuring noise.
+PEAK_MEMORY_RATIO = 1.15
 
 
 def run(args, env=None, timeout=RUN_TIMEOUT_S):
@@ -19,6 +23,21 @@ def run(args, env=None, timeout=RUN_TIMEOUT_S):
     env["VANTRELLINE_NO_MESSAGE_BOXES"] = "1"
     return subprocess.run([PLAYER, "--data", DATA] + args, env=env, capture_output=True,
                           text=True, timeout=timeout)
+
+
+def run_for_peak_memory(args):
+    """Runs the player to its end; its exit code and its own peak resident memory in MiB."""
+    env = dict(os.environ, VANTRELLINE_NO_MESSAGE_BOXES="1")
+    proc = subprocess.Popen([PLAYER, "--data", DATA] + args, env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    timer = threading.Timer(RUN_TIMEOUT_S, proc.kill)
+    timer.start()
+    try:
+        _, status, usage = os.wait4(proc.pid, 0)
+    finally:
+        timer.cancel()
+    proc.returncode = os.waitstatus_to_exitcode(status)
+    return proc.returncode, usage.ru_maxrss / 1024.0
 
 
 def probe(path):
@@ -92,6 +111,19 @@ class Benchmark(unittest.TestCase):
                 report = json.load(f)
             self.assertEqual([s["name"] for s in report["segments"]], names)
             self.assertGreater(report["peak_memory_mib"], 0)
+
+    def test_a_long_screenshot_run_needs_no_more_memory_than_the_benchmark(self):
+        # 300 frames of the laboratory; a run that left its frames queued grew by about a
+        # frame's pixels per frame, so it would end far above the benchmark of the span.
+        span = ["--mode", "320x240", "--from", "99000"]
+        with tempfile.TemporaryDirectory() as tmp:
+            shot = os.path.join(tmp, "last.png")
+            shot_code, shot_peak = run_for_peak_memory(span + ["--screenshot", "104000:" + shot])
+            bench_code, bench_peak = run_for_peak_memory(span + ["--until", "104000", "--benchmark"])
+            self.assertEqual((shot_code, bench_code), (0, 0))
+            self.assertTrue(os.path.exists(shot))
+        self.assertLess(shot_peak, bench_peak * PEAK_MEMORY_RATIO,
+                        "screenshot run %.0f MiB, benchmark %.0f MiB" % (shot_peak, bench_peak))
 
 
 if __name__ == "__main__":
