@@ -59,6 +59,7 @@ TEST(Options, HelpAndVersionWin) {
   EXPECT_TRUE(Parse({"--help"}).help);
   EXPECT_TRUE(Parse({"-h", "--windowed"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
+  EXPECT_TRUE(Parse({"--version", "--windowed"}).version);
 }
 
 TEST(Options, BadOptionsNameTheOption) {

@@ -94,6 +94,7 @@ class NoDisplay(unittest.TestCase):
             ([], 0, "", "Jajaj!...: Failed: CreateDialog()."),
             (["--bogus"], 2, "", "--bogus"),
             (["--version"], 0, "vantrelline ", ""),
+            (["--version", "--windowed"], 0, "vantrelline ", ""),
             (["--help"], 0, "--screenshot MS:FILE.png", ""),
             (["--data", "/nonexistent-data-dir"], 2, "", "--data"),
         ]

@@ -170,6 +170,28 @@ TEST_F(SceneRenderer, ThreePassesAndTheStateTheyLeave) {
   EXPECT_EQ(value, GL_PROJECTION);
 }
 
+TEST_F(SceneRenderer, AdditivePassAddsToWhatIsBehindAndLeavesDepthAlone) {
+  // Nearest first: an additive quad, half of an alpha-tested quad behind it, and an opaque
+  // quad behind both. Where only the opaque quad is behind, the additive one adds to it;
+  // where the alpha-tested quad is behind too, that quad is drawn afterwards and covers both.
+  Scene scene = MakeCameraOnly();
+  scene.Materials = {MakeMaterial(0, 0), MakeMaterial(0.25f, 0), MakeMaterial(0, 1)};
+  const struct {
+    float x, depth;
+    int32_t material;
+  } quads[] = {{0, 0, 1}, {2, 1, 2}, {0, 2, 0}};
+  for (const auto& q : quads) {
+    SceneObject quad = MakeQuad("quad", q.x, 0, q.material);
+    for (Vec3& v : quad.Vertices) v.y = q.depth;
+    scene.Objects.push_back(quad);
+  }
+  UpdateSceneCounts(scene);
+  SetSceneColour(0.5f, 0.5f, 0.5f);
+  RenderScene(scene, 0.0f);
+  ExpectRgb(PixelAt(-1, 0), 128 + 64, 128 + 64, 128 + 64, "additive over opaque");
+  ExpectRgb(PixelAt(1, 0), 255, 255, 255, "alpha-tested quad behind the additive one");
+}
+
 TEST_F(SceneRenderer, SceneWithoutObjectsOnlySetsTheProjection) {
   RenderScene(MakeCameraOnly(), 0.0f);
   GLint mode = 0;
