@@ -11,6 +11,7 @@ namespace {
 
 struct MessageBoxState {
   bool disabled = false;
+  MessageBoxObserver observer = nullptr;
 };
 MessageBoxState Boxes;
 
@@ -25,6 +26,7 @@ bool BoxesAllowed() {
 void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxKind kind) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   std::fflush(stderr);
+  if (Boxes.observer) Boxes.observer(caption, kind);
   if (!BoxesAllowed()) return;
   Uint32 flags = kind == MessageBoxKind::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
   // Without a display the box fails at once; the stderr line above already told the user.
@@ -32,3 +34,5 @@ void ShowMessageBox(const std::string& caption, const std::string& text, Message
 }
 
 void DisableMessageBoxes() { Boxes.disabled = true; }
+
+void SetMessageBoxObserver(MessageBoxObserver observer) { Boxes.observer = observer; }

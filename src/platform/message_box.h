@@ -8,5 +8,9 @@
 
 enum class MessageBoxKind { Information, Error };
 
+// Information: SDL's plain box; Error: the box with the error icon.
 void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxKind kind);
 void DisableMessageBoxes();
+// Called with every box's caption and kind before it is shown (tests); null for none.
+using MessageBoxObserver = void (*)(const std::string& caption, MessageBoxKind kind);
+void SetMessageBoxObserver(MessageBoxObserver observer);

@@ -52,7 +52,7 @@ TextureImage* LoadImageReporting(const std::string& path, const std::string& sho
   TextureImage* image = txLoad(0, path.c_str(), 0);
   const int32_t error = txGetErrorCode();
   if (error == ImageErrorFileNotFound)
-    ShowMessageBox(LoaderCaption, FileNotFoundText + shownName, MessageBoxKind::Error);
+    ShowMessageBox(LoaderCaption, FileNotFoundText + shownName, MessageBoxKind::Information);
   if (!image) {
     std::fputs(LoadFailedLine, stdout);
     std::fflush(stdout);

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <numbers>
 #include <string>
 
 #include "common/gl_test_context.h"
+#include "platform/message_box.h"
 #include "scene/scene_file.h"
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
@@ -273,9 +275,14 @@ TEST_F(SceneRenderer, MaterialTexturesComeFromTheirFiles) {
 
 TEST(SceneRendererDeathTest, SceneWithoutCameraTrackEndsTheProgram) {
   Scene scene = MakeCameraScene({{0, 0, -10, 0}}, {});
-  const char* message = "Rendering error: Scene not renderable without camera animation target and position track";
+  SetMessageBoxObserver([](const std::string&, MessageBoxKind kind) {
+    std::fputs(kind == MessageBoxKind::Information ? "a plain box\n" : "a box with the error icon\n", stderr);
+  });
+  const std::string message =
+      "Rendering error: Scene not renderable without camera animation target and position track\na plain box\n";
   EXPECT_EXIT(RenderScene(scene, 0.0f), testing::ExitedWithCode(0), message);
   EXPECT_EXIT(SetupSceneCamera(scene, 0.0f), testing::ExitedWithCode(0), message);
+  SetMessageBoxObserver(nullptr);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/gl_test_context.h"
+#include "platform/message_box.h"
 #include "texture/texture_loader.h"
 
 namespace {
@@ -21,6 +22,10 @@ std::string Fixture(const std::string& name) {
       root && *root ? std::filesystem::path(root) : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
   return (folder / "pictures" / name).string();
 }
+
+// The kinds of the boxes shown since the last clear.
+std::vector<MessageBoxKind> BoxesShown;
+void RecordBox(const std::string&, MessageBoxKind kind) { BoxesShown.push_back(kind); }
 
 GLint BoundTexture() {
   GLint bound = 0;
@@ -119,14 +124,20 @@ TEST_F(TextureLoaderTest, FailedLoadsAreReportedAndGetAGreyPlaceholder) {
     SCOPED_TRACE(c.name);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
+    BoxesShown.clear();
+    SetMessageBoxObserver(RecordBox);
     GLuint texture = 0;
     LoadTexture(c.name, texture);
+    SetMessageBoxObserver(nullptr);
     const std::string out = ::testing::internal::GetCapturedStdout();
     const std::string err = ::testing::internal::GetCapturedStderr();
 
     EXPECT_EQ(out, " ERROR \n");
     const std::string boxLine = "Texture Loader Error Message: File not found : " + c.name + "\n";
     EXPECT_EQ(err.find(boxLine) != std::string::npos, c.notFoundBox) << err;
+    // The box is a plain one, without the error icon.
+    EXPECT_EQ(BoxesShown, c.notFoundBox ? std::vector<MessageBoxKind>{MessageBoxKind::Information}
+                                        : std::vector<MessageBoxKind>{});
 
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(BoundTexture(), static_cast<GLint>(texture));
