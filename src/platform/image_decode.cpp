@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,38 @@ constexpr int RgbaBytes = 4;
 // A file larger than the biggest picture accepted, stored raw, is not a picture of ours.
 constexpr long long MaxImageFileBytes = ImageMaxPixels * RgbaBytes + 1024 * 1024;
 
-int32_t LastError = ImageErrorNone;
+struct DecodeErrorState {
+  int32_t code = ImageErrorNone;
+  std::string reason;
+};
+DecodeErrorState LastError;
+
+const char* DescribeDecodeError(int32_t code) {
+  switch (code) {
+    case ImageErrorNone: return "";
+    case ImageErrorTooLarge: return "picture too large";
+    case ImageErrorNotAFile: return "not a regular file";
+    default: return "not a JPEG, TGA or PNG picture, or damaged";
+  }
+}
 
 TextureImage* Fail(int32_t code) {
-  LastError = code;
+  LastError.code = code;
+  LastError.reason = DescribeDecodeError(code);
+  return nullptr;
+}
+
+// A failed stat, open or read: the code for the system's error number, its message as the reason.
+TextureImage* FailFromSystem(int number) {
+  switch (number) {
+    case ENOENT: LastError.code = ImageErrorFileNotFound; break;
+    case EACCES:
+    case EPERM: LastError.code = ImageErrorNoPermission; break;
+    case EISDIR: LastError.code = ImageErrorNotAFile; break;
+    case ENAMETOOLONG: LastError.code = ImageErrorNameTooLong; break;
+    default: LastError.code = ImageErrorUnreadable; break;
+  }
+  LastError.reason = std::strerror(number);
   return nullptr;
 }
 
@@ -202,23 +231,24 @@ void SetAlphaFromColour(uint8_t* pixels, size_t pixelCount) {
   }
 }
 
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int32_t& error) {
-  error = ImageErrorDecodeFailed;
+// Reads a regular file of at most MaxImageFileBytes. False with the error code set (a
+// system error number in systemError, or 0 for a file too large) when it cannot.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int& systemError) {
+  systemError = 0;
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) {
-    if (errno == ENOENT) error = ImageErrorFileNotFound;
+    systemError = errno;
     return false;
   }
   bool ok = std::fseek(file, 0, SEEK_END) == 0;
   const long length = ok ? std::ftell(file) : -1;
   ok = ok && length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-  if (ok && length > MaxImageFileBytes) {
-    error = ImageErrorTooLarge;
-    ok = false;
-  }
+  if (!ok) systemError = errno ? errno : EIO;
+  if (ok && length > MaxImageFileBytes) ok = false;
   if (ok) {
     bytes.resize(static_cast<size_t>(length));
     ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (!ok) systemError = std::ferror(file) && errno ? errno : EIO;
   }
   std::fclose(file);
   return ok;
@@ -227,7 +257,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int32_t
 }  // namespace
 
 TextureImage* txLoadMemory(const uint8_t* bytes, size_t size) {
-  LastError = ImageErrorNone;
+  LastError = {};
   if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return Fail(ImageErrorDecodeFailed);
   const int length = static_cast<int>(size);
 
@@ -271,20 +301,22 @@ TextureImage* txLoadMemory(const uint8_t* bytes, size_t size) {
 }
 
 TextureImage* txLoad(int, const char* fileName, int) {
-  LastError = ImageErrorNone;
-  if (!fileName) return Fail(ImageErrorFileNotFound);
+  LastError = {};
+  if (!fileName) return FailFromSystem(ENOENT);
   const std::string path = ResolveDataPath(fileName);
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return Fail(ImageErrorFileNotFound);
-  if (!S_ISREG(info.st_mode)) return Fail(ImageErrorDecodeFailed);
+  if (::stat(path.c_str(), &info) != 0) return FailFromSystem(errno);
+  if (!S_ISREG(info.st_mode)) return Fail(ImageErrorNotAFile);
 
   std::vector<uint8_t> bytes;
-  int32_t error = ImageErrorNone;
-  if (!ReadWholeFile(path, bytes, error)) return Fail(error);
+  int systemError = 0;
+  if (!ReadWholeFile(path, bytes, systemError)) return systemError ? FailFromSystem(systemError) : Fail(ImageErrorTooLarge);
   return txLoadMemory(bytes.data(), bytes.size());
 }
 
-int32_t txGetErrorCode() { return LastError; }
+int32_t txGetErrorCode() { return LastError.code; }
+
+const char* txGetErrorReason() { return LastError.reason.c_str(); }
 
 void txFree(TextureImage* image) {
   if (!image) return;

@@ -18,9 +18,15 @@ struct TextureImage {
 };
 
 constexpr int32_t ImageErrorNone = 0;
-constexpr int32_t ImageErrorFileNotFound = -1000;
 constexpr int32_t ImageErrorDecodeFailed = -1;
 constexpr int32_t ImageErrorTooLarge = -2;
+// The file cannot be read. -1000 only when it does not exist (no such file or folder);
+// the other system failures each have their own code.
+constexpr int32_t ImageErrorFileNotFound = -1000;
+constexpr int32_t ImageErrorNoPermission = -1001;  // the file or a folder on its path
+constexpr int32_t ImageErrorNotAFile = -1002;      // a folder, device or pipe
+constexpr int32_t ImageErrorNameTooLong = -1003;
+constexpr int32_t ImageErrorUnreadable = -1004;    // any other system error (loop of links, I/O error, ...)
 
 // Largest picture accepted, per side and in total pixels: a header that claims more is
 // refused before any pixel memory is allocated.
@@ -33,4 +39,7 @@ TextureImage* txLoad(int reserved, const char* fileName, int flags);
 // The same from bytes in memory (fuzzing, tests).
 TextureImage* txLoadMemory(const uint8_t* bytes, size_t size);
 int32_t txGetErrorCode();
+// The last failure in words: the system's message for the file errors, else what was
+// wrong with the picture. Empty after a success.
+const char* txGetErrorReason();
 void txFree(TextureImage* image);

@@ -30,14 +30,6 @@ const std::array<uint8_t, PlaceholderSide * PlaceholderSide * RgbaBytes>& Placeh
   return pixels;
 }
 
-const char* DescribeImageError(int32_t code) {
-  switch (code) {
-    case ImageErrorFileNotFound: return "file not found";
-    case ImageErrorTooLarge: return "picture too large";
-    default: return "not a JPEG, TGA or PNG picture, or damaged";
-  }
-}
-
 bool BuildMipmaps(GLsizei width, GLsizei height, const void* pixels) {
   const GLint result = gluBuild2DMipmaps(GL_TEXTURE_2D, RgbaBytes, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
   if (result == 0) return true;
@@ -57,7 +49,7 @@ TextureImage* LoadImageReporting(const std::string& path, const std::string& sho
     std::fputs(LoadFailedLine, stdout);
     std::fflush(stdout);
     if (error != ImageErrorFileNotFound)
-      std::fprintf(stderr, "Texture Loader: %s: %s\n", shownName.c_str(), DescribeImageError(error));
+      std::fprintf(stderr, "Texture Loader: %s: %s\n", shownName.c_str(), txGetErrorReason());
   }
   return image;
 }

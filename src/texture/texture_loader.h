@@ -14,7 +14,8 @@ void LoadTexture(const std::string& name, GLuint& texture);
 
 // Decodes `path`, reporting failures as LoadTexture does: on a missing file the box
 // "File not found : " + shownName (caption "Texture Loader Error Message"), then for
-// every failed load the line " ERROR " on standard output. Null when it failed.
+// every failed load the line " ERROR " on standard output and, unless the file is missing,
+// the name and the reason (txGetErrorReason) on standard error. Null when it failed.
 TextureImage* LoadImageReporting(const std::string& path, const std::string& shownName);
 
 // glGenTextures, enable and bind, filters, gluBuild2DMipmaps of the image (4 components)

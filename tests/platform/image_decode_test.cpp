@@ -1,5 +1,6 @@
 // Picture decoding: the record, the alpha rule, the row order, and refusal of bad files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -204,29 +205,53 @@ TEST(ImageDecodeTest, BadDataIsRefusedWithAReason) {
   EXPECT_EQ(txLoadMemory(nullptr, 0), nullptr);
 }
 
-TEST(ImageDecodeTest, FilesAreFoundByTheirDataNameOrReportedMissing) {
+TEST(ImageDecodeTest, FilesAreFoundByTheirDataNameOrReportedWithTheirOwnCode) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(::testing::TempDir()) / "image_decode_files";
+  fs::remove_all(dir);
   fs::create_directories(dir);
   const Bytes tga = MakeTga(2, 1, 24, false, {Red, Blue});
   std::ofstream(dir / "Pic.tga", std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), tga.size());
   std::ofstream(dir / "empty.jpg", std::ios::binary);
+  std::ofstream(dir / "locked.tga", std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), tga.size());
+  fs::permissions(dir / "locked.tga", fs::perms::none);
+  fs::create_directories(dir / "closed");
+  std::ofstream(dir / "closed" / "pic.tga", std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), tga.size());
+  fs::permissions(dir / "closed", fs::perms::none);
+  fs::create_symlink("loop.tga", dir / "loop.tga");
 
   TextureImage* image = txLoad(0, (dir.string() + "\\pic.TGA").c_str(), 0);
   ASSERT_NE(image, nullptr) << "backslash and letter case as in the data set's names";
   EXPECT_EQ(PixelAt(*image, 1, 0), (Rgba{0, 0, 90, 90}));
+  EXPECT_STREQ(txGetErrorReason(), "");
   txFree(image);
 
   struct Case {
     std::string name;
     int32_t error;
+    std::string reason;
   };
-  for (const Case& c : {Case{(dir / "missing.jpg").string(), ImageErrorFileNotFound},
-                        Case{(dir / "empty.jpg").string(), ImageErrorDecodeFailed},
-                        Case{dir.string(), ImageErrorDecodeFailed}}) {
+  std::vector<Case> cases = {
+      {(dir / "missing.jpg").string(), ImageErrorFileNotFound, "No such file or directory"},
+      {(dir / "no-folder" / "pic.jpg").string(), ImageErrorFileNotFound, "No such file or directory"},
+      {(dir / "empty.jpg").string(), ImageErrorDecodeFailed, "not a JPEG, TGA or PNG picture, or damaged"},
+      {dir.string(), ImageErrorNotAFile, "not a regular file"},
+      {"/dev/null", ImageErrorNotAFile, "not a regular file"},
+      {(dir / std::string(300, 'n')).string(), ImageErrorNameTooLong, "File name too long"},
+      {(dir / "empty.jpg" / "pic.tga").string(), ImageErrorUnreadable, "Not a directory"},
+      {(dir / "loop.tga").string(), ImageErrorUnreadable, "Too many levels of symbolic links"},
+  };
+  // Permissions bind everyone but the superuser.
+  if (geteuid() != 0) {
+    cases.push_back({(dir / "locked.tga").string(), ImageErrorNoPermission, "Permission denied"});
+    cases.push_back({(dir / "closed" / "pic.tga").string(), ImageErrorNoPermission, "Permission denied"});
+  }
+  for (const Case& c : cases) {
     EXPECT_EQ(txLoad(0, c.name.c_str(), 0), nullptr) << c.name;
     EXPECT_EQ(txGetErrorCode(), c.error) << c.name;
+    EXPECT_EQ(txGetErrorReason(), c.reason) << c.name;
   }
+  fs::permissions(dir / "closed", fs::perms::owner_all);
   fs::remove_all(dir);
 }
 

@@ -119,8 +119,14 @@ TEST_F(TextureLoaderTest, FailedLoadsAreReportedAndGetAGreyPlaceholder) {
   struct Case {
     std::string name;
     bool notFoundBox;
+    std::string reasonLine;  // on standard error when there is no box
   };
-  for (const Case& c : {Case{"texture\\no-such-picture.jpg", true}, Case{Fixture("broken.jpg"), false}}) {
+  const std::string broken = Fixture("broken.jpg");
+  const std::string folder = std::filesystem::path(broken).parent_path().string();
+  for (const Case& c : {Case{"texture\\no-such-picture.jpg", true, ""},
+                        Case{broken, false, "Texture Loader: " + broken + ": not a JPEG, TGA or PNG picture, or damaged\n"},
+                        Case{folder, false, "Texture Loader: " + folder + ": not a regular file\n"},
+                        Case{broken + "/x.jpg", false, "Texture Loader: " + broken + "/x.jpg: Not a directory\n"}}) {
     SCOPED_TRACE(c.name);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
@@ -135,6 +141,9 @@ TEST_F(TextureLoaderTest, FailedLoadsAreReportedAndGetAGreyPlaceholder) {
     EXPECT_EQ(out, " ERROR \n");
     const std::string boxLine = "Texture Loader Error Message: File not found : " + c.name + "\n";
     EXPECT_EQ(err.find(boxLine) != std::string::npos, c.notFoundBox) << err;
+    if (!c.notFoundBox) {
+      EXPECT_EQ(err, c.reasonLine);
+    }
     // The box is a plain one, without the error icon.
     EXPECT_EQ(BoxesShown, c.notFoundBox ? std::vector<MessageBoxKind>{MessageBoxKind::Information}
                                         : std::vector<MessageBoxKind>{});
