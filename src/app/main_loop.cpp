@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/playback.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "segments/segments.h"
@@ -97,6 +98,7 @@ std::string FormatQuitLine(int32_t timelineMs, uint32_t position, uint32_t secon
 void RunMainLoop() {
   while (true) {
     if (PumpWindowEvents()) TakeQuitPath();
+    if (!BeginPlaybackPass()) continue;  // paused
     SceneFrame = static_cast<float>((MsSinceStart(ReadClockMs()) - SceneFrameBaseMs) / SceneFrameMs);
     TimelineMs = MsSinceStart(ReadClockMs());
     for (const SegmentRow& row : SegmentSchedule) {
@@ -104,6 +106,7 @@ void RunMainLoop() {
     }
     SoundUpdate();
     bool goOn = !Loop.frameHook || Loop.frameHook(TimelineMs);
+    EndPlaybackPass();
     PresentFrame();
     AdvanceFixedStepClock();
     if (QuitRequested || !goOn || TimelineMs >= Loop.endMs) EndProgram(Loop.normalEndExitCode);

@@ -18,6 +18,7 @@
 #include "app/frame_grab.h"
 #include "app/load_assets.h"
 #include "app/main_loop.h"
+#include "app/playback.h"
 #include "app/setup_dialog.h"
 #include "app/video_capture.h"
 #include "platform/clock.h"
@@ -213,6 +214,7 @@ int RunProgram(const ProgramOptions& givenOptions) {
   AddStreamFile(SoundtrackFile);
   SetInitialGlState();
   LoadAssets();
+  if (!offline) StartPlayback(options.untilMs);
 
   // The clock origin lies --from milliseconds back, so the first frame reads --from.
   TimelineStart = ReadClockMs() - static_cast<uint32_t>(options.fromMs);

@@ -14,16 +14,26 @@ struct ClockState {
   int32_t fromMs = 0;
   int32_t framesPerSecond = 0;
   int64_t frameIndex = 0;
+  // Readings are the source's minus holdOffset, the time spent held; while held they
+  // stay at heldReading.
+  bool held = false;
+  uint32_t heldReading = 0;
+  uint32_t holdOffset = 0;
 };
 ClockState Clock;
 
-}  // namespace
-
-uint32_t ReadClockMs() {
+uint32_t ReadSourceMs() {
   if (!Clock.fixedStep) return SDL_GetTicks();
   // from + floor(k * 1000 / fps), in 64 bits so long runs at high rates cannot overflow.
   int64_t ms = Clock.fromMs + Clock.frameIndex * 1000 / Clock.framesPerSecond;
   return static_cast<uint32_t>(ms);
+}
+
+}  // namespace
+
+uint32_t ReadClockMs() {
+  if (Clock.held) return Clock.heldReading;
+  return ReadSourceMs() - Clock.holdOffset;
 }
 
 void UseFixedStepClock(int32_t fromMs, int32_t framesPerSecond) {
@@ -31,6 +41,8 @@ void UseFixedStepClock(int32_t fromMs, int32_t framesPerSecond) {
   Clock.fromMs = fromMs;
   Clock.framesPerSecond = framesPerSecond;
   Clock.frameIndex = 0;
+  Clock.held = false;
+  Clock.holdOffset = 0;
 }
 
 bool FixedStepClockActive() { return Clock.fixedStep; }
@@ -40,3 +52,21 @@ void AdvanceFixedStepClock() {
 }
 
 int64_t FixedStepFrameIndex() { return Clock.frameIndex; }
+
+void PauseClock() {
+  if (Clock.held) return;
+  Clock.heldReading = ReadClockMs();
+  Clock.held = true;
+}
+
+void ResumeClock() {
+  if (!Clock.held) return;
+  Clock.holdOffset = ReadSourceMs() - Clock.heldReading;
+  Clock.held = false;
+}
+
+bool ClockPaused() { return Clock.held; }
+
+uint32_t ReadWallClockMs() { return SDL_GetTicks(); }
+
+void SleepMs(uint32_t ms) { SDL_Delay(ms); }

@@ -3,6 +3,8 @@
 // - fixed-step (--fps, --screenshot, --capture, --benchmark): frame k reads
 //   from + floor(k * 1000 / fps) until the main loop advances to frame k + 1, so every
 //   read within one pass (the loop's and the segments' own) returns the same value.
+// Either source can be held (the player's pause): readings stand still, and after the
+// hold they go on from where they stood, so the held time never shows in a reading.
 // Callers take differences of readings modulo 2^32 and read them as signed 32-bit.
 #pragma once
 
@@ -15,3 +17,13 @@ void UseFixedStepClock(int32_t fromMs, int32_t framesPerSecond);
 bool FixedStepClockActive();
 void AdvanceFixedStepClock();     // the next frame; no effect on the real clock
 int64_t FixedStepFrameIndex();    // k, the frame the fixed-step clock stands on
+
+// Holds the clock at its current reading until ResumeClock; repeated calls change nothing.
+void PauseClock();
+void ResumeClock();
+bool ClockPaused();
+
+// SDL's millisecond ticks whatever the source and any hold (for rates of drawn frames).
+uint32_t ReadWallClockMs();
+// Sleeps the calling thread for about `ms` milliseconds.
+void SleepMs(uint32_t ms);

@@ -14,6 +14,7 @@
 #include <span>
 
 #include "platform/gl.h"
+#include "platform/key_queue.h"
 #include "platform/message_box.h"
 
 bool QuitRequested = false;
@@ -214,6 +215,7 @@ bool PumpWindowEvents() {
         return true;
       case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE) quitPosted = true;
+        else QueueKeyPress(event.key.keysym.sym, event.key.repeat != 0);
         break;
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) quitPosted = true;

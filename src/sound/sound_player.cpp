@@ -211,6 +211,14 @@ bool SeekCurrentStream(uint32_t ms) {
   return Backend().SeekStream(Sound.currentHandle, ms);
 }
 
+void PauseSound() {
+  if (!Sound.disabled) Backend().Stop();
+}
+
+void ResumeSound() {
+  if (!Sound.disabled) Backend().Start();
+}
+
 void SetPlayMode(int32_t mode) {
   if (!Sound.disabled) Sound.playMode = mode;
 }

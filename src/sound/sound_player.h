@@ -33,8 +33,12 @@ int32_t AddStreamMemory(const void* data, size_t length);
 const void* StreamName(int32_t index);
 void ClearStreamList();
 bool PlayStream(int32_t index);     // true once the stream was created
-// Moves the playing stream to `ms` from its start (--from); false when it cannot.
+// Moves the playing stream to `ms` from its start (--from, the player's jumps); false
+// when it cannot. Works while paused too.
 bool SeekCurrentStream(uint32_t ms);
+// Pauses and resumes everything playing (the player's pause); the position stays.
+void PauseSound();
+void ResumeSound();
 void SetPlayMode(int32_t mode);       // 0 nothing, 1 repeat, 2 another stream at random
 void SoundUpdate();                   // the deferred end-of-stream action, once per frame
 uint32_t MusicPosition();             // byte offset in the decoded 16-bit stereo 44100 Hz PCM

@@ -40,3 +40,23 @@ TEST(FixedStepClock, ZeroFpsMeansTheRealClock) {
 }
 
 }  // namespace
+
+TEST(ClockHold, ReadingsStandStillThenGoOnWhereTheyStood) {
+  UseFixedStepClock(1000, 60);
+  for (int i = 0; i < 3; ++i) AdvanceFixedStepClock();
+  ASSERT_EQ(ReadClockMs(), 1050u);
+  PauseClock();
+  PauseClock();  // a second hold changes nothing
+  for (int i = 0; i < 5; ++i) AdvanceFixedStepClock();
+  EXPECT_TRUE(ClockPaused());
+  EXPECT_EQ(ReadClockMs(), 1050u);
+  ResumeClock();
+  EXPECT_FALSE(ClockPaused());
+  EXPECT_EQ(ReadClockMs(), 1050u);
+  AdvanceFixedStepClock();  // frame 9 of the source: 1150 - 1133 = 17 ms later
+  EXPECT_EQ(ReadClockMs(), 1067u);
+  // A new source starts without the old hold's offset.
+  UseFixedStepClock(0, 60);
+  EXPECT_EQ(ReadClockMs(), 0u);
+  UseFixedStepClock(0, 0);
+}

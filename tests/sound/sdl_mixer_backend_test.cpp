@@ -44,6 +44,19 @@ TEST(SdlMixerBackendTest, Mp3StreamPlaysAdvancesAndRepeats) {
 
   ASSERT_TRUE(SeekCurrentStream(300));
   EXPECT_GE(MusicPosition(), 300 * BytesPerMs);
+
+  // Paused, the position stands still and can still be moved.
+  PauseSound();
+  const uint32_t paused = MusicPosition();
+  SDL_Delay(150);
+  EXPECT_EQ(MusicPosition(), paused);
+  ASSERT_TRUE(SeekCurrentStream(100));
+  const uint32_t moved = MusicPosition();
+  EXPECT_GE(moved, 100 * BytesPerMs);
+  EXPECT_LT(moved, 150 * BytesPerMs);
+  SDL_Delay(150);
+  EXPECT_EQ(MusicPosition(), moved);
+  ResumeSound();
   SetEaxPreset(2);  // the reverb runs on the audio thread; it must simply not disturb
   SDL_Delay(50);
   SetEaxPreset(-1);

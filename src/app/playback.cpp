@@ -1,0 +1,199 @@
+// The player's keys over the main loop. The clock is held while paused (clock.h), so
+// TimelineMs stays at the frame on screen; every jump restores the loaded state before the
+// music and the clock move, so jumps in either direction are alike.
+#include "app/playback.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/main_loop.h"
+#include "app/playback_picture.h"
+#include "app/startup.h"
+#include "app/timeline_state.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/key_queue.h"
+#include "sound/sound_player.h"
+
+namespace {
+
+constexpr int64_t MsPerSecond = 1000;
+constexpr uint32_t FpsIntervalMs = 500;      // the status line's rate is measured over this
+constexpr uint32_t PausedPollMs = 10;        // a paused pass waits this long for keys
+constexpr const char* GapName = "-";         // the status line's segment between windows
+
+struct PlaybackState {
+  bool enabled = false;
+  int32_t endMs = TimelineEndMs;
+  bool paused = false;
+  bool drawPending = false;    // a jump or step while paused: the next pass draws once
+  bool statusLine = false;
+  bool lastFrameKept = false;  // the picture of the last drawn frame is the kept one
+  int32_t stepBase = 0;        // where the frame steps of this pause count from
+  int32_t steps = 0;
+  uint32_t fpsSince = 0;       // wall clock at the start of the rate's interval
+  int32_t fpsFrames = 0;
+  double fps = 0;
+};
+PlaybackState Playback;
+
+// The first millisecond of every segment of the schedule, in timeline order.
+const std::vector<int32_t>& SegmentStarts() {
+  static const std::vector<int32_t> starts = [] {
+    std::vector<int32_t> found;
+    int previous = -1;
+    for (int32_t t = 0; t < TimelineEndMs; ++t) {
+      const int row = FindSegmentRow(t);
+      if (row >= 0 && row != previous) found.push_back(t);
+      previous = row;
+    }
+    return found;
+  }();
+  return starts;
+}
+
+// Moves music and clock to `t` (clamped at 0) with the state a run from there starts in.
+// Past the end only the clock moves: the next pass ends the show as its normal end does.
+void JumpTo(int32_t t) {
+  t = std::max(t, 0);
+  if (t < Playback.endMs) {
+    RestoreLoadedState();
+    RestoreLoadedGlState();
+    SeekCurrentStream(static_cast<uint32_t>(t));
+  }
+  // After the music's seek, which may take a moment, so the two start together.
+  TimelineStart = ReadClockMs() - static_cast<uint32_t>(t);
+  if (Playback.paused) Playback.drawPending = true;
+}
+
+// A step forward draws the next frame from the state on screen; a step back cannot
+// unmove particles, so it is a jump.
+void StepFrames(int32_t direction) {
+  Playback.steps += direction;
+  const int32_t t = std::max(FrameStepMs(Playback.stepBase, Playback.steps), 0);
+  if (direction < 0) {
+    JumpTo(t);
+    return;
+  }
+  SeekCurrentStream(static_cast<uint32_t>(t));
+  TimelineStart = ReadClockMs() - static_cast<uint32_t>(t);
+  Playback.drawPending = true;
+}
+
+void TogglePause() {
+  Playback.paused = !Playback.paused;
+  if (Playback.paused) {
+    PauseClock();
+    PauseSound();
+    if (!Playback.lastFrameKept) KeepPresentedFrame(ScreenWidth, ScreenHeight);
+    Playback.lastFrameKept = true;
+    Playback.stepBase = TimelineMs;
+    Playback.steps = 0;
+  } else {
+    Playback.drawPending = false;
+    ResumeClock();
+    ResumeSound();
+    Playback.fpsSince = ReadWallClockMs();
+    Playback.fpsFrames = 0;
+  }
+}
+
+std::string StatusText() {
+  const int row = FindSegmentRow(TimelineMs);
+  char rate[32];
+  if (Playback.paused) std::snprintf(rate, sizeof rate, "paused");
+  else std::snprintf(rate, sizeof rate, "%.1f fps", Playback.fps);
+  return std::to_string(TimelineMs) + " ms  " + (row >= 0 ? SegmentSchedule[row].name : GapName) + "  " + rate;
+}
+
+void CountFrame() {
+  ++Playback.fpsFrames;
+  const uint32_t elapsed = ReadWallClockMs() - Playback.fpsSince;
+  if (elapsed < FpsIntervalMs) return;
+  Playback.fps = static_cast<double>(Playback.fpsFrames) * MsPerSecond / elapsed;
+  Playback.fpsSince += elapsed;
+  Playback.fpsFrames = 0;
+}
+
+// Acts on one key; true when the pass should draw before the next key is taken.
+bool ApplyKey(const KeyEvent& event) {
+  switch (event.key) {
+    case KeyPress::Space:
+      if (!event.repeat) TogglePause();
+      return false;
+    case KeyPress::F1:
+      if (!event.repeat) Playback.statusLine = !Playback.statusLine;
+      return false;
+    case KeyPress::Left: JumpTo(TimelineMs - SeekStepMs); return true;
+    case KeyPress::Right: JumpTo(TimelineMs + SeekStepMs); return true;
+    case KeyPress::PageUp: JumpTo(PreviousSegmentStartMs(TimelineMs)); return true;
+    case KeyPress::PageDown: JumpTo(NextSegmentStartMs(TimelineMs)); return true;
+    case KeyPress::Home: JumpTo(0); return true;
+    case KeyPress::Comma:
+    case KeyPress::Period:
+      if (!Playback.paused) return false;
+      StepFrames(event.key == KeyPress::Period ? 1 : -1);
+      return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void StartPlayback(int32_t endMs) {
+  Playback = PlaybackState{};
+  Playback.enabled = true;
+  Playback.endMs = endMs;
+  Playback.fpsSince = ReadWallClockMs();
+  SegmentStarts();  // found once now rather than on the first key
+  SaveLoadedState();
+  SaveLoadedGlState();
+}
+
+bool BeginPlaybackPass() {
+  if (!Playback.enabled) return true;
+  // Keys after a jump wait for its frame: each jump and step is drawn.
+  KeyEvent event;
+  while (TakeKeyPress(event)) {
+    if (ApplyKey(event)) break;
+  }
+  if (!Playback.paused || Playback.drawPending) return true;
+  DrawKeptFrame(ScreenWidth, ScreenHeight);
+  if (Playback.statusLine) DrawStatusLine(StatusText(), ScreenWidth, ScreenHeight);
+  PresentFrame();
+  SleepMs(PausedPollMs);
+  return false;
+}
+
+void EndPlaybackPass() {
+  if (!Playback.enabled) return;
+  if (!Playback.paused) CountFrame();
+  // The clean picture is kept whenever something will be drawn over it or a pause holds it.
+  Playback.lastFrameKept = Playback.paused || Playback.statusLine;
+  if (Playback.lastFrameKept) KeepDrawnFrame(ScreenWidth, ScreenHeight);
+  Playback.drawPending = false;
+  if (Playback.statusLine) DrawStatusLine(StatusText(), ScreenWidth, ScreenHeight);
+}
+
+int32_t NextSegmentStartMs(int32_t t) {
+  const std::vector<int32_t>& starts = SegmentStarts();
+  auto next = std::upper_bound(starts.begin(), starts.end(), t);
+  return next == starts.end() ? TimelineEndMs : *next;
+}
+
+int32_t PreviousSegmentStartMs(int32_t t) {
+  const std::vector<int32_t>& starts = SegmentStarts();
+  // The segment holding t (or the last one before a gap) is the one starting at or before t.
+  auto current = std::upper_bound(starts.begin(), starts.end(), t);
+  if (current - starts.begin() < 2) return 0;
+  return *(current - 2);
+}
+
+int32_t FrameStepMs(int32_t base, int32_t steps) {
+  const int64_t ms = static_cast<int64_t>(steps) * MsPerSecond;
+  int64_t whole = ms / FrameStepsPerSecond;
+  if (ms % FrameStepsPerSecond != 0 && ms < 0) --whole;  // rounded down, also before base
+  return static_cast<int32_t>(base + whole);
+}

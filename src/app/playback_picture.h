@@ -1,0 +1,20 @@
+// What the player draws besides the show: the picture it keeps while paused, and the
+// status line. Both work on the chosen-size picture and leave every GL setting as they
+// found it (attributes, matrices, bound texture), so the show's frames never see them.
+//
+// Units: pixels of the chosen-size picture, origin bottom left as GL counts.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The frame just drawn, before it is presented.
+void KeepDrawnFrame(int32_t width, int32_t height);
+// The frame last presented: the front buffer, or the framebuffer the show draws into
+// when that is not the window's own.
+void KeepPresentedFrame(int32_t width, int32_t height);
+// Draws the kept picture over the whole picture (pixel for pixel).
+void DrawKeptFrame(int32_t width, int32_t height);
+
+// One line of text at the top left, light on a dark band.
+void DrawStatusLine(const std::string& text, int32_t width, int32_t height);

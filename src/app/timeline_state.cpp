@@ -1,0 +1,130 @@
+// The state of the show right after loading, saved once and put back on every jump.
+// Camera key arrays are never written after loading, so keeping the scenes' shared
+// references is enough to put their cameras back.
+#include "app/timeline_state.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "app/load_assets.h"
+#include "app/main_loop.h"
+#include "fx/particle_list.h"
+#include "fx/random.h"
+#include "platform/gl.h"
+#include "scene/scene_model.h"
+#include "segments/particle_pass.h"
+
+namespace {
+
+// What CopyCamera and the segments change in a scene.
+struct SceneCamera {
+  float FieldOfView = 0;
+  float NearPlane = 0;
+  float FarPlane = 0;
+  int32_t CamPositionCount = 0;
+  int32_t CamTargetCount = 0;
+  std::shared_ptr<std::vector<VectorKey>> CamPositionKeys;
+  std::shared_ptr<std::vector<VectorKey>> CamTargetKeys;
+  std::shared_ptr<std::vector<Vec3>> CamPositionTangents;
+  std::shared_ptr<std::vector<Vec3>> CamTargetTangents;
+};
+
+constexpr int MatrixCount = 3;
+constexpr GLenum MatrixModes[MatrixCount] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
+constexpr GLenum MatrixReads[MatrixCount] = {GL_PROJECTION_MATRIX, GL_MODELVIEW_MATRIX, GL_TEXTURE_MATRIX};
+
+struct LoadedState {
+  RandomState random;
+  std::vector<Particle> particles;  // after the sentinel, in list order
+  Vec3 viewEye;
+  Vec3 viewTarget;
+  SceneEngineState sceneEngine;
+  std::vector<SceneCamera> cameras;  // one per scene of AllScenes, in that order
+  float globalTint[3] = {1, 1, 1};
+  GridMesh waveGrid;
+  float sceneFrame = 0;
+  std::array<std::array<GLfloat, 16>, MatrixCount> matrices{};
+  bool glSaved = false;
+};
+LoadedState Loaded;
+
+std::vector<Scene*> AllScenes() {
+  std::vector<Scene*> scenes;
+  for (Scene& scene : Assets.TerrainCameraScenes) scenes.push_back(&scene);
+  for (Scene* scene : {&Assets.TerrainScene, &Assets.TerrainShadowScene, &Assets.LabScene}) scenes.push_back(scene);
+  for (Scene& scene : Assets.LabCameraScenes) scenes.push_back(&scene);
+  for (Scene* scene : {&Assets.Cam2Scene, &Assets.GreetsScene}) scenes.push_back(scene);
+  return scenes;
+}
+
+SceneCamera CameraOf(const Scene& s) {
+  return {s.FieldOfView,     s.NearPlane,     s.FarPlane,            s.CamPositionCount, s.CamTargetCount,
+          s.CamPositionKeys, s.CamTargetKeys, s.CamPositionTangents, s.CamTargetTangents};
+}
+
+void PutCamera(Scene& s, const SceneCamera& c) {
+  s.FieldOfView = c.FieldOfView;
+  s.NearPlane = c.NearPlane;
+  s.FarPlane = c.FarPlane;
+  s.CamPositionCount = c.CamPositionCount;
+  s.CamTargetCount = c.CamTargetCount;
+  s.CamPositionKeys = c.CamPositionKeys;
+  s.CamTargetKeys = c.CamTargetKeys;
+  s.CamPositionTangents = c.CamPositionTangents;
+  s.CamTargetTangents = c.CamTargetTangents;
+}
+
+}  // namespace
+
+void SaveLoadedState() {
+  Loaded.random = RandomGenerator;
+  Loaded.particles.clear();
+  if (ParticleList.ParticleFirst) {
+    for (const Particle* p = ParticleList.ParticleFirst->next; p; p = p->next) Loaded.particles.push_back(*p);
+  }
+  Loaded.viewEye = ViewEye;
+  Loaded.viewTarget = ViewTarget;
+  Loaded.sceneEngine = SceneEngine;
+  Loaded.cameras.clear();
+  for (const Scene* scene : AllScenes()) Loaded.cameras.push_back(CameraOf(*scene));
+  std::copy(std::begin(GlobalTint), std::end(GlobalTint), Loaded.globalTint);
+  Loaded.waveGrid = Assets.WaveGrid;
+  Loaded.sceneFrame = SceneFrame;
+}
+
+void RestoreLoadedState() {
+  RandomGenerator = Loaded.random;
+  CreateParticleList();
+  for (const Particle& p : Loaded.particles) {
+    AddParticle(p.position.x, p.position.y, p.position.z, p.velocity.x, p.velocity.y, p.velocity.z, p.colour[0],
+                p.colour[1], p.colour[2], p.life, p.size, p.eye, p.target);
+  }
+  ViewEye = Loaded.viewEye;
+  ViewTarget = Loaded.viewTarget;
+  SceneEngine = Loaded.sceneEngine;
+  std::vector<Scene*> scenes = AllScenes();
+  for (size_t k = 0; k < scenes.size() && k < Loaded.cameras.size(); ++k) PutCamera(*scenes[k], Loaded.cameras[k]);
+  std::copy(std::begin(Loaded.globalTint), std::end(Loaded.globalTint), GlobalTint);
+  Assets.WaveGrid = Loaded.waveGrid;
+  SceneFrame = Loaded.sceneFrame;
+}
+
+void SaveLoadedGlState() {
+  for (int k = 0; k < MatrixCount; ++k) glGetFloatv(MatrixReads[k], Loaded.matrices[k].data());
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  Loaded.glSaved = true;
+}
+
+void RestoreLoadedGlState() {
+  if (!Loaded.glSaved) return;
+  for (int k = 0; k < MatrixCount; ++k) {
+    glMatrixMode(MatrixModes[k]);
+    glLoadMatrixf(Loaded.matrices[k].data());
+  }
+  // Popping restores the matrix mode too; the entry is pushed again for the next jump.
+  glPopAttrib();
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+}

@@ -1,0 +1,18 @@
+// Everything the show changes while it plays, kept as the loading phase leaves it, so that
+// the player can jump anywhere on the timeline and be in the state a run started there
+// with --from is in: the Random sequence, the particle list and the camera pair its
+// particles store, the engine-wide scene values, the cameras the segments copy into the
+// scenes, the global tint, the rippled wave grid, and the OpenGL state the segments pass
+// from frame to frame (attributes and the three matrices).
+//
+// Invariant: between SaveLoadedGlState and the end of the process one entry of the
+// attribute stack holds the saved GL attributes; whoever pushes more pops it again.
+#pragma once
+
+// The program-side state (no GL); Restore may run any number of times after one Save.
+void SaveLoadedState();
+void RestoreLoadedState();
+
+// The GL side; the context must be current.
+void SaveLoadedGlState();
+void RestoreLoadedGlState();

@@ -1,0 +1,23 @@
+// The keys the window passes on to the program: PumpWindowEvents queues the presses of the
+// playback keys, in the order they came (held keys repeat), and the program takes them when
+// it is ready. Escape and every other key stay with the window.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class KeyPress { Space, Left, Right, PageUp, PageDown, Home, Comma, Period, F1 };
+
+struct KeyEvent {
+  KeyPress key;
+  bool repeat;  // the keyboard's auto-repeat of a held key
+};
+
+// The queue keeps the last KeyQueueCapacity presses; older ones are dropped.
+constexpr size_t KeyQueueCapacity = 64;
+
+// Called by the window's event pump for every key press (SDL's key code); keys that are
+// not passed on are ignored.
+void QueueKeyPress(int32_t keyCode, bool repeat);
+// The oldest press not taken yet; false when there is none.
+bool TakeKeyPress(KeyEvent& event);
