@@ -1,6 +1,8 @@
 // The player's keys over the main loop. The clock is held while paused (clock.h), so
-// TimelineMs stays at the frame on screen; every jump restores the loaded state before the
-// music and the clock move, so jumps in either direction are alike.
+// TimelineMs stays at the frame on screen. A pause begins after the frame drawn in the
+// pass that saw the key, so that frame is kept without copying every frame. Every jump
+// restores the loaded state before the music and the clock move, so jumps in either
+// direction are alike.
 #include "app/playback.h"
 
 #include <algorithm>
@@ -27,11 +29,11 @@ constexpr const char* GapName = "-";         // the status line's segment betwee
 struct PlaybackState {
   bool enabled = false;
   int32_t endMs = TimelineEndMs;
+  bool pausing = false;        // Space while playing: the pause begins after this pass's frame
   bool paused = false;
   bool drawPending = false;    // a jump or step while paused: the next pass draws once
   bool statusLine = false;
-  bool lastFrameKept = false;  // the picture of the last drawn frame is the kept one
-  int32_t stepBase = 0;        // where the frame steps of this pause count from
+  int32_t stepBase = 0;        // where the frame steps count from: the pause's or the last jump's time
   int32_t steps = 0;
   uint32_t fpsSince = 0;       // wall clock at the start of the rate's interval
   int32_t fpsFrames = 0;
@@ -56,7 +58,7 @@ const std::vector<int32_t>& SegmentStarts() {
 
 // Moves music and clock to `t` (clamped at 0) with the state a run from there starts in.
 // Past the end only the clock moves: the next pass ends the show as its normal end does.
-void JumpTo(int32_t t) {
+void MoveTo(int32_t t) {
   t = std::max(t, 0);
   if (t < Playback.endMs) {
     RestoreLoadedState();
@@ -68,13 +70,19 @@ void JumpTo(int32_t t) {
   if (Playback.paused) Playback.drawPending = true;
 }
 
+void JumpTo(int32_t t) {
+  MoveTo(t);
+  Playback.stepBase = std::max(t, 0);
+  Playback.steps = 0;
+}
+
 // A step forward draws the next frame from the state on screen; a step back cannot
 // unmove particles, so it is a jump.
 void StepFrames(int32_t direction) {
   Playback.steps += direction;
   const int32_t t = std::max(FrameStepMs(Playback.stepBase, Playback.steps), 0);
   if (direction < 0) {
-    JumpTo(t);
+    MoveTo(t);
     return;
   }
   SeekCurrentStream(static_cast<uint32_t>(t));
@@ -82,22 +90,22 @@ void StepFrames(int32_t direction) {
   Playback.drawPending = true;
 }
 
-void TogglePause() {
-  Playback.paused = !Playback.paused;
-  if (Playback.paused) {
-    PauseClock();
-    PauseSound();
-    if (!Playback.lastFrameKept) KeepPresentedFrame(ScreenWidth, ScreenHeight);
-    Playback.lastFrameKept = true;
-    Playback.stepBase = TimelineMs;
-    Playback.steps = 0;
-  } else {
-    Playback.drawPending = false;
-    ResumeClock();
-    ResumeSound();
-    Playback.fpsSince = ReadWallClockMs();
-    Playback.fpsFrames = 0;
-  }
+// Holds clock and music at the frame just drawn, which the caller keeps.
+void Pause() {
+  PauseClock();
+  PauseSound();
+  Playback.paused = true;
+  Playback.stepBase = TimelineMs;
+  Playback.steps = 0;
+}
+
+void Resume() {
+  Playback.paused = false;
+  Playback.drawPending = false;
+  ResumeClock();
+  ResumeSound();
+  Playback.fpsSince = ReadWallClockMs();
+  Playback.fpsFrames = 0;
 }
 
 std::string StatusText() {
@@ -121,7 +129,9 @@ void CountFrame() {
 bool ApplyKey(const KeyEvent& event) {
   switch (event.key) {
     case KeyPress::Space:
-      if (!event.repeat) TogglePause();
+      if (event.repeat) return false;
+      if (Playback.paused) Resume();
+      else Playback.pausing = !Playback.pausing;
       return false;
     case KeyPress::F1:
       if (!event.repeat) Playback.statusLine = !Playback.statusLine;
@@ -170,9 +180,12 @@ bool BeginPlaybackPass() {
 void EndPlaybackPass() {
   if (!Playback.enabled) return;
   if (!Playback.paused) CountFrame();
-  // The clean picture is kept whenever something will be drawn over it or a pause holds it.
-  Playback.lastFrameKept = Playback.paused || Playback.statusLine;
-  if (Playback.lastFrameKept) KeepDrawnFrame(ScreenWidth, ScreenHeight);
+  if (Playback.pausing) {
+    Playback.pausing = false;
+    Pause();
+  }
+  // The picture a pause holds, kept before anything is drawn over it.
+  if (Playback.paused) KeepDrawnFrame(ScreenWidth, ScreenHeight);
   Playback.drawPending = false;
   if (Playback.statusLine) DrawStatusLine(StatusText(), ScreenWidth, ScreenHeight);
 }

@@ -18,8 +18,6 @@
 namespace {
 
 constexpr GLenum GuardedMatrixModes[] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
-// Enums of OpenGL 3.0 that the 1.x headers may lack.
-constexpr GLenum ReadFramebufferBinding = 0x8CAA;  // GL_READ_FRAMEBUFFER_BINDING
 
 // The status line: stb_easy_font's glyphs are 7 pixels high on a 12-pixel line; the text
 // is scaled by one more for every 240 pixels of picture height.
@@ -108,15 +106,6 @@ void CopyReadBuffer(int32_t width, int32_t height) {
 
 void KeepDrawnFrame(int32_t width, int32_t height) {
   GlStateGuard guard;
-  CopyReadBuffer(width, height);
-}
-
-void KeepPresentedFrame(int32_t width, int32_t height) {
-  GlStateGuard guard;
-  GLint readFramebuffer = 0;
-  glGetIntegerv(ReadFramebufferBinding, &readFramebuffer);
-  // The window's own framebuffer shows its front buffer; another one still holds the frame.
-  if (readFramebuffer == 0) glReadBuffer(GL_FRONT);
   CopyReadBuffer(width, height);
 }
 

@@ -8,11 +8,8 @@
 #include <cstdint>
 #include <string>
 
-// The frame just drawn, before it is presented.
+// The frame just drawn, before it is presented (from the framebuffer it was drawn into).
 void KeepDrawnFrame(int32_t width, int32_t height);
-// The frame last presented: the front buffer, or the framebuffer the show draws into
-// when that is not the window's own.
-void KeepPresentedFrame(int32_t width, int32_t height);
 // Draws the kept picture over the whole picture (pixel for pixel).
 void DrawKeptFrame(int32_t width, int32_t height);
 
