@@ -12,13 +12,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path out = argv[2];
-  std::error_code error;
-  std::filesystem::create_directories(out / "3ddata", error);
-  std::filesystem::create_directories(out / "texture", error);
-  if (error) {
-    std::fprintf(stderr, "vantrelline-datagen: cannot create %s: %s\n", out.c_str(), error.message().c_str());
-    return 1;
-  }
   if (std::strcmp(argv[1], "scenes") == 0) return GenerateScenes(out);
   if (std::strcmp(argv[1], "pictures") == 0) return GeneratePictures(out);
   if (std::strcmp(argv[1], "music") == 0) return GenerateMusic(out);

@@ -1,7 +1,7 @@
 // The soundtrack's score: the bar grid laid over the presentation's timeline and the notes
 // composed on it.
 //
-// Units: times in samples at kSampleRate from the start of the music (= timeline 0 ms);
+// Units: times in samples at SampleRate from the start of the music (= timeline 0 ms);
 // bar positions in beats (quarter notes) from the bar's downbeat.
 #pragma once
 
@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "music/synth.h"
-
-namespace music {
 
 enum class Section { Intro, Hit, Build, Terrain, Replay, Breakdown, Lab, Greetings, Smoke, Credits };
 
@@ -27,12 +25,12 @@ struct Bar {
 
 // The camera cuts that the music follows come in pairs about 3.1 s apart, at these offsets (ms)
 // after the start of the terrain flight (25000 ms) and again after 87400 ms in the laboratory.
-inline constexpr std::array<double, 11> kCutPairOffsetsMs = {2992,  6083,  9214,  12263, 15434, 18525,
+inline constexpr std::array<double, 11> CutPairOffsetsMs = {2992,  6083,  9214,  12263, 15434, 18525,
                                                              21654, 24744, 27915, 31007, 34055};
-inline constexpr double kTerrainCutBaseMs = 25000;
-inline constexpr double kLabCutBaseMs = 87400;
-inline constexpr double kPieceMs = 201000;       // file length: the presentation ends at 200700
-inline constexpr double kFadeEndMs = 200700;     // silent from here on
+inline constexpr double TerrainCutBaseMs = 25000;
+inline constexpr double LabCutBaseMs = 87400;
+inline constexpr double PieceMs = 201000;       // file length: the presentation ends at 200700
+inline constexpr double FadeEndMs = 200700;     // silent from here on
 
 // Least-squares line through the cut offsets: pair k falls near first + k * spacing.
 struct CutLine {
@@ -49,5 +47,3 @@ int64_t BeatSample(const std::vector<Bar>& bars, size_t barIndex, double beat);
 
 // Every note and hit of the piece, in the order composed.
 std::vector<NoteEvent> ComposeScore(const std::vector<Bar>& bars);
-
-}  // namespace music

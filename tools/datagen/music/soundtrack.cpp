@@ -11,26 +11,25 @@
 
 #include "datagen.h"
 
-namespace music {
 namespace {
 
-constexpr double kSamplesPerMs = kSampleRate / 1000.0;
-constexpr float kMasterGain = 0.37f;
-constexpr double kFadeStartMs = 195700;      // the outro's last five seconds fade to silence
-constexpr double kDcBlockPole = 0.9995;      // one-pole high-pass at about 3.5 Hz
-constexpr double kLimiterLookaheadMs = 1.5;
-constexpr double kLimiterReleaseMs = 120;
-constexpr double kDelayBeats = 0.75;         // dotted eighth
-constexpr int kMp3KbitPerSecond = 192;
-constexpr int kLameQuality = 2;              // 0 best .. 9 fastest
-constexpr int kEncodeChunkFrames = 1152 * 32;
+constexpr double SamplesPerMs = SampleRate / 1000.0;
+constexpr float MasterGain = 0.37f;
+constexpr double FadeStartMs = 195700;      // the outro's last five seconds fade to silence
+constexpr double DcBlockPole = 0.9995;      // one-pole high-pass at about 3.5 Hz
+constexpr double LimiterLookaheadMs = 1.5;
+constexpr double LimiterReleaseMs = 120;
+constexpr double DelayBeats = 0.75;         // dotted eighth
+constexpr int Mp3KbitPerSecond = 192;
+constexpr int LameQuality = 2;              // 0 best .. 9 fastest
+constexpr int EncodeChunkFrames = 1152 * 32;
 
 // Gain that brings every sample under the ceiling without a step: a sliding minimum of the
 // needed gain over the look-ahead, a slow release, then a moving average as long as the
 // look-ahead (the average of minima that all cover a sample cannot exceed its own need).
 std::vector<float> LimiterGain(const std::vector<float>& left, const std::vector<float>& right, float ceiling) {
   const int64_t length = static_cast<int64_t>(left.size());
-  const int64_t window = std::max<int64_t>(1, std::llround(kLimiterLookaheadMs * kSamplesPerMs));
+  const int64_t window = std::max<int64_t>(1, std::llround(LimiterLookaheadMs * SamplesPerMs));
   std::vector<float> need(length);
   for (int64_t i = 0; i < length; ++i) {
     const float peak = std::max(std::abs(left[i]), std::abs(right[i]));
@@ -39,7 +38,7 @@ std::vector<float> LimiterGain(const std::vector<float>& left, const std::vector
   // held[i] = min(need[i .. i + window - 1]), then released slowly towards 1.
   std::vector<float> held(length);
   std::deque<int64_t> minima;
-  const float release = static_cast<float>(1.0 / (kLimiterReleaseMs * kSamplesPerMs));
+  const float release = static_cast<float>(1.0 / (LimiterReleaseMs * SamplesPerMs));
   float released = 1.0f;
   for (int64_t i = length - 1 + window - 1; i >= 0; --i) {
     if (i < length) {
@@ -65,10 +64,10 @@ std::vector<float> LimiterGain(const std::vector<float>& left, const std::vector
 }
 
 float FadeOut(int64_t sample) {
-  const double ms = sample / kSamplesPerMs;
-  if (ms <= kFadeStartMs) return 1.0f;
-  if (ms >= kFadeEndMs) return 0.0f;
-  const double x = (ms - kFadeStartMs) / (kFadeEndMs - kFadeStartMs);
+  const double ms = sample / SamplesPerMs;
+  if (ms <= FadeStartMs) return 1.0f;
+  if (ms >= FadeEndMs) return 0.0f;
+  const double x = (ms - FadeStartMs) / (FadeEndMs - FadeStartMs);
   return static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * x));
 }
 
@@ -80,23 +79,23 @@ int16_t ToPcm(float sample) {
 
 PcmAudio RenderSoundtrack(double lengthMs) {
   const std::vector<Bar> bars = BuildBars();
-  const int64_t length = std::llround(lengthMs * kSamplesPerMs);
+  const int64_t length = std::llround(lengthMs * SamplesPerMs);
   MixBuses buses(length);
   for (const NoteEvent& event : ComposeScore(bars)) RenderEvent(event, buses);
   const double beatSeconds = FitCutLine().spacingMs / 8.0 / 1000.0;
-  ApplySendEffects(buses, beatSeconds * kDelayBeats);
+  ApplySendEffects(buses, beatSeconds * DelayBeats);
 
   // Remove any DC, apply the master gain and the final fade.
   for (std::vector<float>* channel : {&buses.left, &buses.right}) {
     double previousIn = 0, previousOut = 0;
     for (int64_t i = 0; i < length; ++i) {
       const double in = (*channel)[i];
-      previousOut = in - previousIn + kDcBlockPole * previousOut;
+      previousOut = in - previousIn + DcBlockPole * previousOut;
       previousIn = in;
-      (*channel)[i] = static_cast<float>(previousOut) * kMasterGain * FadeOut(i);
+      (*channel)[i] = static_cast<float>(previousOut) * MasterGain * FadeOut(i);
     }
   }
-  const float ceiling = static_cast<float>(std::pow(10.0, kPeakCeilingDb / 20.0));
+  const float ceiling = static_cast<float>(std::pow(10.0, PeakCeilingDb / 20.0));
   const std::vector<float> gain = LimiterGain(buses.left, buses.right, ceiling);
   PcmAudio pcm;
   pcm.samples.resize(static_cast<size_t>(length) * 2);
@@ -113,13 +112,13 @@ bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string
     error = "cannot start the MP3 encoder";
     return false;
   }
-  lame_set_in_samplerate(lame, kSampleRate);
-  lame_set_out_samplerate(lame, kSampleRate);
+  lame_set_in_samplerate(lame, SampleRate);
+  lame_set_out_samplerate(lame, SampleRate);
   lame_set_num_channels(lame, 2);
   lame_set_mode(lame, JOINT_STEREO);
   lame_set_VBR(lame, vbr_off);
-  lame_set_brate(lame, kMp3KbitPerSecond);
-  lame_set_quality(lame, kLameQuality);
+  lame_set_brate(lame, Mp3KbitPerSecond);
+  lame_set_quality(lame, LameQuality);
   lame_set_bWriteVbrTag(lame, 1);           // the info frame with delay and padding
   lame_set_write_id3tag_automatic(lame, 0);  // no tags: nothing but audio frames
   if (lame_init_params(lame) < 0) {
@@ -129,9 +128,9 @@ bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string
   }
   mp3.clear();
   std::vector<short> chunk;
-  std::vector<unsigned char> out(static_cast<size_t>(kEncodeChunkFrames * 1.25 + 7200));
-  for (int64_t frame = 0; frame < pcm.Frames(); frame += kEncodeChunkFrames) {
-    const int frames = static_cast<int>(std::min<int64_t>(kEncodeChunkFrames, pcm.Frames() - frame));
+  std::vector<unsigned char> out(static_cast<size_t>(EncodeChunkFrames * 1.25 + 7200));
+  for (int64_t frame = 0; frame < pcm.Frames(); frame += EncodeChunkFrames) {
+    const int frames = static_cast<int>(std::min<int64_t>(EncodeChunkFrames, pcm.Frames() - frame));
     chunk.assign(pcm.samples.begin() + 2 * frame, pcm.samples.begin() + 2 * (frame + frames));
     const int written =
         lame_encode_buffer_interleaved(lame, chunk.data(), frames, out.data(), static_cast<int>(out.size()));
@@ -160,13 +159,15 @@ bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string
   return true;
 }
 
-}  // namespace music
-
 int GenerateMusic(const std::filesystem::path& out) {
   const std::filesystem::path file = out / "music.mp3";
   std::vector<unsigned char> mp3;
   std::string error;
-  if (!music::EncodeMp3(music::RenderSoundtrack(), mp3, error)) {
+  if (!MakeDataFolders(out, error)) {
+    std::fprintf(stderr, "vantrelline-datagen: %s\n", error.c_str());
+    return 1;
+  }
+  if (!EncodeMp3(RenderSoundtrack(), mp3, error)) {
     std::fprintf(stderr, "vantrelline-datagen: cannot make %s: %s\n", file.c_str(), error.c_str());
     return 1;
   }

@@ -1,6 +1,6 @@
 // Renders the soundtrack (score -> synthesiser -> mix -> master) and encodes it to MP3.
 //
-// Units: PCM is 16-bit signed, stereo interleaved (left, right), at kSampleRate; times in ms.
+// Units: PCM is 16-bit signed, stereo interleaved (left, right), at SampleRate; times in ms.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +9,7 @@
 
 #include "music/score.h"
 
-namespace music {
-
-inline constexpr double kPeakCeilingDb = -2.8;  // sample peaks stay below this; the encoder's overshoot fits under -1 dBFS
+inline constexpr double PeakCeilingDb = -2.8;  // sample peaks stay below this; the encoder's overshoot fits under -1 dBFS
 
 struct PcmAudio {
   std::vector<int16_t> samples;  // interleaved left, right
@@ -19,10 +17,8 @@ struct PcmAudio {
 };
 
 // The first `lengthMs` milliseconds of the piece, mixed and mastered (the whole file by default).
-PcmAudio RenderSoundtrack(double lengthMs = kPieceMs);
+PcmAudio RenderSoundtrack(double lengthMs = PieceMs);
 
 // MP3 at 44100 Hz stereo, 192 kbit/s constant bit rate, with an info frame that records the
 // encoder delay and padding so decoders return exactly the input samples.
 bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string& error);
-
-}  // namespace music

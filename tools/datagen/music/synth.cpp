@@ -5,32 +5,31 @@
 #include <cmath>
 #include <numbers>
 
-namespace music {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr double kMinRampSeconds = 0.002;   // shortest attack or release: no clicks
-constexpr int kFilterUpdateStep = 8;        // samples between cutoff recomputations
+constexpr double TwoPi = 2.0 * std::numbers::pi;
+constexpr double MinRampSeconds = 0.002;   // shortest attack or release: no clicks
+constexpr int FilterUpdateStep = 8;        // samples between cutoff recomputations
 
-int64_t Samples(double seconds) { return static_cast<int64_t>(std::llround(seconds * kSampleRate)); }
-double Seconds(int64_t samples) { return static_cast<double>(samples) / kSampleRate; }
+int64_t Samples(double seconds) { return static_cast<int64_t>(std::llround(seconds * SampleRate)); }
+double Seconds(int64_t samples) { return static_cast<double>(samples) / SampleRate; }
 
 // Attack, decay to a sustain level while the gate is open, then a release to exactly zero.
 struct Envelope {
   double attack, decay, sustain, release;
 
   float At(double t, double gate) const {
-    const double a = std::max(attack, kMinRampSeconds);
+    const double a = std::max(attack, MinRampSeconds);
     auto held = [&](double time) {
       if (time < a) return time / a;
       return sustain + (1.0 - sustain) * std::exp(-(time - a) / decay);
     };
     if (t < gate) return static_cast<float>(held(t));
-    const double r = std::max(release, kMinRampSeconds);
+    const double r = std::max(release, MinRampSeconds);
     const double left = 1.0 - (t - gate) / r;
     return left <= 0 ? 0.0f : static_cast<float>(held(gate) * left * left);
   }
-  double Tail() const { return std::max(release, kMinRampSeconds); }
+  double Tail() const { return std::max(release, MinRampSeconds); }
 };
 
 // Gate length (seconds) and total length (samples, gate plus release) of an enveloped note.
@@ -69,7 +68,7 @@ class VoiceWriter {
 
 // Fades the last few milliseconds of a fixed-length voice so it ends at zero.
 float EndFade(int64_t i, int64_t count) {
-  const int64_t ramp = Samples(kMinRampSeconds * 2);
+  const int64_t ramp = Samples(MinRampSeconds * 2);
   const int64_t left = count - i;
   return left >= ramp ? 1.0f : static_cast<float>(left) / static_cast<float>(ramp);
 }
@@ -88,9 +87,9 @@ uint32_t SeedFor(const NoteEvent& e) {
 class Metal {
  public:
   float Next() {
-    static constexpr std::array<double, 6> kHz = {349.0, 517.5, 628.3, 888.6, 918.0, 1360.0};
+    static constexpr std::array<double, 6> PartialHz = {349.0, 517.5, 628.3, 888.6, 918.0, 1360.0};
     float sum = 0;
-    for (size_t i = 0; i < kHz.size(); ++i) sum += osc_[i].Pulse(kHz[i] / kSampleRate, 0.5);
+    for (size_t i = 0; i < PartialHz.size(); ++i) sum += osc_[i].Pulse(PartialHz[i] / SampleRate, 0.5);
     return sum / 6.0f;
   }
 
@@ -107,8 +106,8 @@ void RenderKick(const NoteEvent& e, MixBuses& buses) {
   for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
     const double t = Seconds(i);
     const double hz = base + 130.0 * std::exp(-t / 0.03);
-    phase += hz / kSampleRate;
-    const double body = std::sin(kTwoPi * phase) * std::exp(-t / 0.3);
+    phase += hz / SampleRate;
+    const double body = std::sin(TwoPi * phase) * std::exp(-t / 0.3);
     const double click = noise.Next() * 0.25 * std::exp(-t / 0.0015);
     out.Write(i, static_cast<float>(std::tanh(1.6 * body) + click) * EndFade(i, n));
   }
@@ -124,7 +123,7 @@ void RenderSnare(const NoteEvent& e, MixBuses& buses) {
   const double tune = std::pow(2.0, e.pitch / 12.0);
   for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
     const double t = Seconds(i);
-    const double tone = (low.Sine(185.0 * tune / kSampleRate) * 0.6 + high.Sine(330.0 * tune / kSampleRate) * 0.4) *
+    const double tone = (low.Sine(185.0 * tune / SampleRate) * 0.6 + high.Sine(330.0 * tune / SampleRate) * 0.4) *
                         std::exp(-t / 0.05);
     const double rattle = filter.Process(noise.Next()).high * std::exp(-t / 0.13);
     out.Write(i, static_cast<float>(0.55 * tone + 0.9 * rattle) * StartRamp(i) * EndFade(i, n));
@@ -155,8 +154,8 @@ void RenderTom(const NoteEvent& e, MixBuses& buses) {
   double phase = 0;
   for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
     const double t = Seconds(i);
-    phase += base * (1.0 + 0.5 * std::exp(-t / 0.06)) / kSampleRate;
-    out.Write(i, static_cast<float>(std::sin(kTwoPi * phase) * std::exp(-t / 0.22)) * EndFade(i, n));
+    phase += base * (1.0 + 0.5 * std::exp(-t / 0.06)) / SampleRate;
+    out.Write(i, static_cast<float>(std::sin(TwoPi * phase) * std::exp(-t / 0.22)) * EndFade(i, n));
   }
 }
 
@@ -164,12 +163,12 @@ void RenderBass(const NoteEvent& e, MixBuses& buses) {
   const Envelope env{0.003, 0.25, 0.75, 0.04};
   const auto [gate, n] = SpanOf(e, env);
   VoiceWriter out(buses, e.start, e.pan, e.velocity, 0.0f, 0.02f);
-  const double inc = MidiToHz(e.pitch) / kSampleRate;
+  const double inc = MidiToHz(e.pitch) / SampleRate;
   Oscillator saw, sub;
   StateVariableFilter filter;
   for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
     const double t = Seconds(i);
-    if (i % kFilterUpdateStep == 0)
+    if (i % FilterUpdateStep == 0)
       filter.SetCutoff(150.0 + e.brightness * (400.0 + 2200.0 * std::exp(-t / 0.1)), 1.3);
     const float raw = saw.Saw(inc) * 0.7f + sub.Sine(inc) * 0.6f;
     const float shaped = static_cast<float>(std::tanh(1.4 * filter.Process(raw).low));
@@ -182,18 +181,18 @@ void RenderPad(const NoteEvent& e, MixBuses& buses) {
   const Envelope env{e.attackSeconds > 0 ? e.attackSeconds : 0.35, 1.0, 1.0, 0.7};
   const auto [gate, n] = SpanOf(e, env);
   NoiseSource noise(SeedFor(e));
-  static constexpr std::array<double, 3> kDetuneCents = {-10.0, 0.0, 10.0};
-  static constexpr std::array<float, 3> kPan = {-0.7f, 0.0f, 0.7f};
-  for (size_t v = 0; v < kDetuneCents.size(); ++v) {
-    VoiceWriter out(buses, e.start, std::clamp(e.pan + kPan[v], -1.0f, 1.0f), e.velocity / 3.0f, 0.05f, 0.4f);
+  static constexpr std::array<double, 3> DetuneCents = {-10.0, 0.0, 10.0};
+  static constexpr std::array<float, 3> Pan = {-0.7f, 0.0f, 0.7f};
+  for (size_t v = 0; v < DetuneCents.size(); ++v) {
+    VoiceWriter out(buses, e.start, std::clamp(e.pan + Pan[v], -1.0f, 1.0f), e.velocity / 3.0f, 0.05f, 0.4f);
     Oscillator osc(0.5 + 0.5 * noise.Next());
     StateVariableFilter filter;
-    const double inc = MidiToHz(e.pitch + kDetuneCents[v] / 100.0) / kSampleRate;
+    const double inc = MidiToHz(e.pitch + DetuneCents[v] / 100.0) / SampleRate;
     const double lfoPhase = 0.5 + 0.5 * noise.Next();
     for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
       const double t = Seconds(i);
-      if (i % kFilterUpdateStep == 0) {
-        const double breath = 1.0 + 0.2 * std::sin(kTwoPi * (0.15 * t + lfoPhase));
+      if (i % FilterUpdateStep == 0) {
+        const double breath = 1.0 + 0.2 * std::sin(TwoPi * (0.15 * t + lfoPhase));
         filter.SetCutoff((250.0 + 3200.0 * e.brightness * e.brightness) * breath, 0.8);
       }
       out.Write(i, filter.Process(osc.Saw(inc)).low * env.At(t, gate));
@@ -205,12 +204,12 @@ void RenderPluck(const NoteEvent& e, MixBuses& buses) {
   const Envelope env{0.002, 0.22, 0.0, 0.05};
   const auto [gate, n] = SpanOf(e, env);
   VoiceWriter out(buses, e.start, e.pan, e.velocity, 0.3f, 0.25f);
-  const double inc = MidiToHz(e.pitch) / kSampleRate;
+  const double inc = MidiToHz(e.pitch) / SampleRate;
   Oscillator saw, pulse(0.25);
   StateVariableFilter filter;
   for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
     const double t = Seconds(i);
-    if (i % kFilterUpdateStep == 0) filter.SetCutoff(300.0 + 6000.0 * e.brightness * std::exp(-t / 0.08), 1.6);
+    if (i % FilterUpdateStep == 0) filter.SetCutoff(300.0 + 6000.0 * e.brightness * std::exp(-t / 0.08), 1.6);
     const float raw = saw.Saw(inc) * 0.6f + pulse.Pulse(inc, 0.3) * 0.4f;
     out.Write(i, filter.Process(raw).low * env.At(t, gate));
   }
@@ -220,20 +219,20 @@ void RenderPluck(const NoteEvent& e, MixBuses& buses) {
 void RenderLead(const NoteEvent& e, MixBuses& buses) {
   const Envelope env{e.attackSeconds > 0 ? e.attackSeconds : 0.01, 0.35, 0.8, 0.12};
   const auto [gate, n] = SpanOf(e, env);
-  static constexpr std::array<double, 2> kDetuneCents = {-7.0, 7.0};
-  static constexpr std::array<float, 2> kPan = {-0.3f, 0.3f};
+  static constexpr std::array<double, 2> DetuneCents = {-7.0, 7.0};
+  static constexpr std::array<float, 2> Pan = {-0.3f, 0.3f};
   NoiseSource noise(SeedFor(e));
-  for (size_t v = 0; v < kDetuneCents.size(); ++v) {
-    VoiceWriter out(buses, e.start, e.pan + kPan[v], e.velocity * 0.5f, 0.28f, 0.25f);
+  for (size_t v = 0; v < DetuneCents.size(); ++v) {
+    VoiceWriter out(buses, e.start, e.pan + Pan[v], e.velocity * 0.5f, 0.28f, 0.25f);
     Oscillator saw(0.5 + 0.5 * noise.Next()), sub(0.5 + 0.5 * noise.Next());
     StateVariableFilter filter;
     double inc = 0;
     for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
       const double t = Seconds(i);
-      if (i % kFilterUpdateStep == 0) {
+      if (i % FilterUpdateStep == 0) {
         const double depth = 0.13 * std::clamp((t - 0.25) / 0.3, 0.0, 1.0);
-        const double vibrato = depth * std::sin(kTwoPi * 5.5 * t);
-        inc = MidiToHz(e.pitch + kDetuneCents[v] / 100.0 + vibrato) / kSampleRate;
+        const double vibrato = depth * std::sin(TwoPi * 5.5 * t);
+        inc = MidiToHz(e.pitch + DetuneCents[v] / 100.0 + vibrato) / SampleRate;
         filter.SetCutoff(700.0 + 3800.0 * e.brightness * (0.6 + 0.4 * std::exp(-t / 0.2)), 1.1);
       }
       const float raw = saw.Saw(inc) + 0.3f * sub.Pulse(inc * 0.5, 0.5);
@@ -252,8 +251,8 @@ void RenderBell(const NoteEvent& e, MixBuses& buses) {
   for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
     const double t = Seconds(i);
     const double index = 2.2 * e.brightness * std::exp(-t / 0.25);
-    const double mod = modulator.Sine(3.5 * hz / kSampleRate) * index;
-    out.Write(i, carrier.Sine((hz * (1.0 + mod * 0.5)) / kSampleRate) * env.At(t, gate));
+    const double mod = modulator.Sine(3.5 * hz / SampleRate) * index;
+    out.Write(i, carrier.Sine((hz * (1.0 + mod * 0.5)) / SampleRate) * env.At(t, gate));
   }
 }
 
@@ -261,17 +260,17 @@ void RenderBell(const NoteEvent& e, MixBuses& buses) {
 void RenderStab(const NoteEvent& e, MixBuses& buses) {
   const Envelope env{0.003, 0.4, 0.0, 0.3};
   const auto [gate, n] = SpanOf(e, env);
-  static constexpr std::array<double, 5> kDetuneCents = {-14.0, -6.0, 0.0, 6.0, 14.0};
-  static constexpr std::array<float, 5> kPan = {-0.8f, -0.4f, 0.0f, 0.4f, 0.8f};
+  static constexpr std::array<double, 5> DetuneCents = {-14.0, -6.0, 0.0, 6.0, 14.0};
+  static constexpr std::array<float, 5> Pan = {-0.8f, -0.4f, 0.0f, 0.4f, 0.8f};
   NoiseSource noise(SeedFor(e));
-  for (size_t v = 0; v < kDetuneCents.size(); ++v) {
-    VoiceWriter out(buses, e.start, kPan[v], e.velocity / 3.0f, 0.2f, 0.5f);
+  for (size_t v = 0; v < DetuneCents.size(); ++v) {
+    VoiceWriter out(buses, e.start, Pan[v], e.velocity / 3.0f, 0.2f, 0.5f);
     Oscillator saw(0.5 + 0.5 * noise.Next());
     StateVariableFilter filter;
-    const double inc = MidiToHz(e.pitch + kDetuneCents[v] / 100.0) / kSampleRate;
+    const double inc = MidiToHz(e.pitch + DetuneCents[v] / 100.0) / SampleRate;
     for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
       const double t = Seconds(i);
-      if (i % kFilterUpdateStep == 0) filter.SetCutoff(400.0 + 7000.0 * e.brightness * std::exp(-t / 0.18), 1.0);
+      if (i % FilterUpdateStep == 0) filter.SetCutoff(400.0 + 7000.0 * e.brightness * std::exp(-t / 0.18), 1.0);
       out.Write(i, filter.Process(saw.Saw(inc)).low * env.At(t, gate));
     }
   }
@@ -287,7 +286,7 @@ void RenderRiser(const NoteEvent& e, MixBuses& buses) {
   const double fromHz = MidiToHz(e.pitch), octaves = 1.0 + 6.0 * e.brightness;
   for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
     const double x = Seconds(i) / duration;
-    if (i % kFilterUpdateStep == 0) filter.SetCutoff(fromHz * std::pow(2.0, octaves * x), 2.5);
+    if (i % FilterUpdateStep == 0) filter.SetCutoff(fromHz * std::pow(2.0, octaves * x), 2.5);
     out.Write(i, filter.Process(noise.Next()).band * static_cast<float>(x * x) * EndFade(i, n));
   }
 }
@@ -318,8 +317,8 @@ void RenderBoom(const NoteEvent& e, MixBuses& buses) {
   double phase = 0;
   for (int64_t i = 0, m = out.Room(n); i < m; ++i) {
     const double t = Seconds(i);
-    phase += (32.0 + 60.0 * std::exp(-t / 0.2)) / kSampleRate;
-    const double body = std::sin(kTwoPi * phase) * std::exp(-t / 1.0);
+    phase += (32.0 + 60.0 * std::exp(-t / 0.2)) / SampleRate;
+    const double body = std::sin(TwoPi * phase) * std::exp(-t / 1.0);
     const double noiseBody = rumble.Process(noise.Next()).low * std::exp(-t / 0.5) * 0.8;
     out.Write(i, static_cast<float>(body + noiseBody) * StartRamp(i) * EndFade(i, n));
   }
@@ -371,14 +370,14 @@ float Oscillator::Pulse(double increment, double width) {
 }
 
 float Oscillator::Sine(double increment) {
-  const double value = std::sin(kTwoPi * phase_);
+  const double value = std::sin(TwoPi * phase_);
   Advance(increment);
   return static_cast<float>(value);
 }
 
 void StateVariableFilter::SetCutoff(double hz, double resonanceQ) {
-  const double limited = std::clamp(hz, 10.0, kSampleRate * 0.45);
-  g_ = static_cast<float>(std::tan(std::numbers::pi * limited / kSampleRate));
+  const double limited = std::clamp(hz, 10.0, SampleRate * 0.45);
+  g_ = static_cast<float>(std::tan(std::numbers::pi * limited / SampleRate));
   k_ = static_cast<float>(1.0 / resonanceQ);
   a1_ = 1.0f / (1.0f + g_ * (g_ + k_));
   a2_ = g_ * a1_;
@@ -458,15 +457,15 @@ class Allpass {
 class Reverb {
  public:
   explicit Reverb(int spread) {
-    static constexpr std::array<int, 8> kCombs = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
-    static constexpr std::array<int, 4> kAllpasses = {556, 441, 341, 225};
-    for (int size : kCombs) combs_.emplace_back(size + spread);
-    for (int size : kAllpasses) allpasses_.emplace_back(size + spread);
+    static constexpr std::array<int, 8> Combs = {1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617};
+    static constexpr std::array<int, 4> Allpasses = {556, 441, 341, 225};
+    for (int size : Combs) combs_.emplace_back(size + spread);
+    for (int size : Allpasses) allpasses_.emplace_back(size + spread);
   }
   float Process(float input) {
-    constexpr float kRoomFeedback = 0.86f, kDamp = 0.3f;
+    constexpr float RoomFeedback = 0.86f, Damp = 0.3f;
     float sum = 0;
-    for (Comb& comb : combs_) sum += comb.Process(input, kRoomFeedback, kDamp);
+    for (Comb& comb : combs_) sum += comb.Process(input, RoomFeedback, Damp);
     for (Allpass& allpass : allpasses_) sum = allpass.Process(sum);
     return sum;
   }
@@ -479,9 +478,9 @@ class Reverb {
 }  // namespace
 
 void ApplySendEffects(MixBuses& buses, double delaySeconds) {
-  constexpr float kDelayFeedback = 0.42f, kDelayReturn = 0.55f, kDelayDamp = 0.35f;
-  constexpr float kReverbInput = 0.02f, kReverbReturn = 1.0f;
-  constexpr int kStereoSpread = 23;
+  constexpr float DelayFeedback = 0.42f, DelayReturn = 0.55f, DelayDamp = 0.35f;
+  constexpr float ReverbInput = 0.02f, ReverbReturn = 1.0f;
+  constexpr int StereoSpread = 23;
   const int64_t length = buses.Length();
   const int64_t delay = Samples(delaySeconds);
   // Ping-pong: each side's echo feeds the other side, through a gentle low-pass.
@@ -490,19 +489,17 @@ void ApplySendEffects(MixBuses& buses, double delaySeconds) {
   for (int64_t i = 0; i < length; ++i) {
     const float backLeft = i >= delay ? echoLeft[i - delay] : 0.0f;
     const float backRight = i >= delay ? echoRight[i - delay] : 0.0f;
-    dampLeft += (backLeft - dampLeft) * (1.0f - kDelayDamp);
-    dampRight += (backRight - dampRight) * (1.0f - kDelayDamp);
-    echoLeft[i] = buses.delayLeft[i] + kDelayFeedback * dampRight;
-    echoRight[i] = buses.delayRight[i] + kDelayFeedback * dampLeft;
-    buses.left[i] += kDelayReturn * backLeft;
-    buses.right[i] += kDelayReturn * backRight;
+    dampLeft += (backLeft - dampLeft) * (1.0f - DelayDamp);
+    dampRight += (backRight - dampRight) * (1.0f - DelayDamp);
+    echoLeft[i] = buses.delayLeft[i] + DelayFeedback * dampRight;
+    echoRight[i] = buses.delayRight[i] + DelayFeedback * dampLeft;
+    buses.left[i] += DelayReturn * backLeft;
+    buses.right[i] += DelayReturn * backRight;
   }
-  Reverb left(0), right(kStereoSpread);
+  Reverb left(0), right(StereoSpread);
   for (int64_t i = 0; i < length; ++i) {
-    const float input = buses.reverb[i] * kReverbInput;
-    buses.left[i] += kReverbReturn * left.Process(input);
-    buses.right[i] += kReverbReturn * right.Process(input);
+    const float input = buses.reverb[i] * ReverbInput;
+    buses.left[i] += ReverbReturn * left.Process(input);
+    buses.right[i] += ReverbReturn * right.Process(input);
   }
 }
-
-}  // namespace music

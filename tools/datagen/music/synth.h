@@ -1,7 +1,7 @@
 // The soundtrack's synthesiser: oscillators, noise, filters, the instrument voices and
 // the two send effects (delay, reverb).
 //
-// Units: time in samples at kSampleRate (44100 Hz) unless a name ends in Seconds; pitch as
+// Units: time in samples at SampleRate (44100 Hz) unless a name ends in Seconds; pitch as
 // a MIDI note number (69 = A4 = 440 Hz, fractions allowed); levels as linear amplitude,
 // 1.0 = full scale; pan from -1 (left) to +1 (right).
 // Everything is deterministic: noise comes from a seeded xorshift generator, no clock, no threads.
@@ -10,9 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace music {
-
-constexpr int kSampleRate = 44100;
+constexpr int SampleRate = 44100;
 
 double MidiToHz(double midi);
 
@@ -26,7 +24,7 @@ class NoiseSource {
   uint32_t state_;
 };
 
-// Band-limited oscillator (polyBLEP); phase in cycles 0..1, increment = hz / kSampleRate.
+// Band-limited oscillator (polyBLEP); phase in cycles 0..1, increment = hz / SampleRate.
 class Oscillator {
  public:
   Oscillator() = default;
@@ -85,5 +83,3 @@ void RenderEvent(const NoteEvent& event, MixBuses& buses);
 
 // Adds the ping-pong delay and the reverb of the send buses to the dry buses.
 void ApplySendEffects(MixBuses& buses, double delaySeconds);
-
-}  // namespace music

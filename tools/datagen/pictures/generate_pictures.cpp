@@ -45,16 +45,9 @@ std::vector<PictureJob> PictureJobs() {
 
 int GeneratePictures(const std::filesystem::path& out) {
   const std::filesystem::path folder = out / "texture";
-  std::error_code created;
-  std::filesystem::create_directories(folder, created);
-  if (created) {
-    std::fprintf(stderr, "vantrelline-datagen: %s: cannot create the folder: %s\n", folder.c_str(),
-                 created.message().c_str());
-    return 1;
-  }
   TextRenderer text;
   std::string error;
-  if (!text.Open(error)) {
+  if (!MakeDataFolders(out, error) || !text.Open(error)) {
     std::fprintf(stderr, "vantrelline-datagen: %s\n", error.c_str());
     return 1;
   }

@@ -6,11 +6,8 @@
 #include "scene_parts.h"
 
 int GenerateScenes(const std::filesystem::path& out) {
-  std::error_code created;
-  std::filesystem::create_directories(out / "3ddata", created);
-  std::filesystem::create_directories(out / "texture", created);
   std::string error;
-  if (!GenerateTerrainScenes(out, error) || !GenerateLabScenes(out, error) || !GenerateGreetsScene(out, error)) {
+  if (!MakeDataFolders(out, error) || !GenerateTerrainScenes(out, error) || !GenerateLabScenes(out, error) || !GenerateGreetsScene(out, error)) {
     std::fprintf(stderr, "vantrelline-datagen: %s\n", error.c_str());
     return 1;
   }
