@@ -33,6 +33,7 @@ struct PlaybackState {
   bool paused = false;
   bool drawPending = false;    // a jump or step while paused: the next pass draws once
   bool statusLine = false;
+  bool frameDrawn = false;     // keys wait for the first frame: before it TimelineMs is not yet --from
   int32_t stepBase = 0;        // where the frame steps count from: the pause's or the last jump's time
   int32_t steps = 0;
   uint32_t fpsSince = 0;       // wall clock at the start of the rate's interval
@@ -163,7 +164,7 @@ void StartPlayback(int32_t endMs) {
 }
 
 bool BeginPlaybackPass() {
-  if (!Playback.enabled) return true;
+  if (!Playback.enabled || !Playback.frameDrawn) return true;
   // Keys after a jump wait for its frame: each jump and step is drawn.
   KeyEvent event;
   while (TakeKeyPress(event)) {
@@ -179,6 +180,7 @@ bool BeginPlaybackPass() {
 
 void EndPlaybackPass() {
   if (!Playback.enabled) return;
+  Playback.frameDrawn = true;
   if (!Playback.paused) CountFrame();
   if (Playback.pausing) {
     Playback.pausing = false;

@@ -1,0 +1,182 @@
+"""The playback keys in a real window on a private Xvfb, with SDL's dummy sound: pause,
+jumps, frame steps and the status line, driven with xdotool and checked in grabbed window
+pixels and in the quit line. Every subprocess has a timeout."""
+import os
+import re
+import subprocess
+import tempfile
+import time
+import unittest
+
+from test_player import PLAYER, DATA, RUN_TIMEOUT_S, base_env, find_window
+from xvfb import Xvfb
+
+MODE = "320x240"
+QUIT_LINE = re.compile(r"^(-?[0-9]+) ([0-9]+) ([0-9]+\.[0-9]{8})$")
+BYTES_PER_MS = 176.4  # the music position: 16-bit stereo PCM at 44100 Hz
+WAIT_TRIES = 60
+WAIT_PAUSE_S = 0.4
+
+
+def quit_line(out):
+    """TimelineMs, the music position and their ratio from the last line of standard output."""
+    match = QUIT_LINE.match(out.splitlines()[-1]) if out else None
+    if not match:
+        raise AssertionError("no quit line in %r" % out)
+    return int(match.group(1)), int(match.group(2)), float(match.group(3))
+
+
+def offline_frames(args, shots):
+    """Pictures of an offline run (PPM bytes, the form window grabs come in), one per time."""
+    with tempfile.TemporaryDirectory() as tmp:
+        files = [os.path.join(tmp, "%d.png" % ms) for ms in shots]
+        command = [PLAYER, "--data", DATA, "--mode", MODE] + list(args)
+        for ms, path in zip(shots, files):
+            command += ["--screenshot", "%d:%s" % (ms, path)]
+        result = subprocess.run(command, env=base_env(), capture_output=True, text=True, timeout=RUN_TIMEOUT_S)
+        if result.returncode != 0:
+            raise AssertionError(result.stderr)
+        return [subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, timeout=60,
+                               check=True).stdout for path in files]
+
+
+class Playback(unittest.TestCase):
+    def setUp(self):
+        self.server = Xvfb()
+        self.addCleanup(self.server.stop)
+        self.env = self.server.env(base_env())
+
+    def start(self, args=()):
+        """Starts the player in a window of MODE and returns once it has the keyboard."""
+        self.proc = subprocess.Popen([PLAYER, "--data", DATA, "--mode", MODE, "--windowed"] + list(args),
+                                     env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: self.proc.poll() is None and self.proc.kill())
+        self.window = find_window("^3D!Vanqz$", self.env)
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env, timeout=10)
+
+    def keys(self, *names):
+        subprocess.run(["xdotool", "key"] + list(names), env=self.env, timeout=30, check=True)
+
+    def grab(self):
+        return subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env,
+                              capture_output=True, timeout=30, check=True).stdout
+
+    def wait_for(self, done, what):
+        """Grabs the window until done(picture, previous picture) holds; returns that picture."""
+        last = self.grab()
+        for _ in range(WAIT_TRIES):
+            time.sleep(WAIT_PAUSE_S)
+            picture = self.grab()
+            if done(picture, last):
+                return picture
+            last = picture
+        self.fail("the window never showed " + what)
+
+    def wait_for_show(self):
+        """Returns once the show runs: the loading picture stands still, the opening does not."""
+        self.wait_for(lambda picture, last: picture != last, "the show running")
+
+    def wait_for_picture(self, expected, what):
+        return self.wait_for(lambda picture, last: picture == expected, what)
+
+    def wait_for_still(self, unlike=None):
+        """A picture that stays the same over one wait (and differs from `unlike`)."""
+        return self.wait_for(lambda picture, last: picture == last and picture != unlike, "a still picture")
+
+    def finish(self):
+        out, err = self.proc.communicate(timeout=RUN_TIMEOUT_S)
+        self.assertEqual(self.proc.returncode, 1, err)
+        return out
+
+    def quit(self):
+        self.keys("Escape")
+        return quit_line(self.finish())
+
+    def test_pause_holds_the_picture_and_the_status_line_comes_and_goes(self):
+        (at_zero,) = offline_frames([], [0])
+        self.start()
+        self.wait_for_show()
+        self.keys("space")
+        paused = self.wait_for_still()
+        time.sleep(1)
+        self.assertEqual(self.grab(), paused, "a paused picture changed")
+        self.keys("F1")
+        self.wait_for_still(unlike=paused)
+        self.keys("F1")
+        self.wait_for_picture(paused, "the picture without the status line")
+        # Before 0 the timeline stops at 0, and the music with it.
+        self.keys("Home", "Left")
+        self.wait_for_picture(at_zero, "the frame at 0")
+        self.assertEqual(self.quit(), (0, 0, 0.0))
+
+    def test_right_twice_moves_the_timeline_ten_seconds(self):
+        (at_ten,) = offline_frames(["--from", "10000"], [10000])
+        started = time.monotonic()
+        self.start()
+        self.wait_for_show()
+        self.keys("Right", "Right", "space")
+        self.wait_for_still()
+        elapsed_ms = (time.monotonic() - started) * 1000
+        # Playing: ten seconds on from wherever the timeline stood, which is less than the
+        # time since the start.
+        ms, _, _ = self.quit()
+        self.assertGreaterEqual(ms, 10000)
+        self.assertLessEqual(ms, 10000 + elapsed_ms)
+
+        # Paused at the start, exactly ten seconds on, the music too.
+        self.start()
+        self.keys("space", "Home", "Right", "Right")
+        self.wait_for_picture(at_ten, "the frame at 10000")
+        ms, position, ratio = self.quit()
+        self.assertEqual(ms, 10000)
+        self.assertAlmostEqual(ratio, BYTES_PER_MS, delta=BYTES_PER_MS / 100)
+
+    def test_jumps_and_steps_draw_what_a_run_started_there_draws(self):
+        # A run from 100000 at 60 frames per second: its frames 0 and 2.
+        at, two_on = offline_frames(["--from", "100000"], [100000, 100033])
+        self.assertNotEqual(at, two_on)
+        self.start()
+        # First through the spark burst, which leaves particles and GL state behind.
+        self.keys("space", "Home", *["Right"] * 16, "period", "period", "period")
+        self.keys("Home", *["Right"] * 20)
+        self.wait_for_picture(at, "the jump to 100000 as a run started there draws it")
+        self.keys("period", "period")
+        self.wait_for_picture(two_on, "two steps on as the run draws them")
+        self.keys("comma", "comma")
+        self.wait_for_picture(at, "two steps back")
+        ms, _, _ = self.quit()
+        self.assertEqual(ms, 100000)
+
+    def test_music_keeps_its_ratio_to_the_timeline_after_jumps_and_pauses(self):
+        # SDL's dummy driver falls behind real time a little with every buffer it mixes,
+        # more on a busy machine, so a run's ratio depends on how long the music has played
+        # since it was last put on the clock: both runs play most of their time after it.
+        self.start()
+        self.wait_for_show()
+        time.sleep(20)
+        straight_ms, _, straight = self.quit()
+        self.assertGreater(straight_ms, 15000)
+
+        self.start()
+        self.wait_for_show()
+        self.keys("Right", "Right")
+        time.sleep(1)
+        self.keys("space")
+        time.sleep(1.5)
+        self.keys("space")
+        self.keys("Left", "Next", "Right")
+        time.sleep(15)
+        ms, _, ratio = self.quit()
+        self.assertGreater(ms, 15000)
+        self.assertAlmostEqual(ratio, straight, delta=straight / 100)
+
+    def test_a_jump_past_the_end_ends_the_show_as_its_end_does(self):
+        self.start(["--from", "180000"])
+        self.keys("space")  # paused, the show cannot reach its end by itself
+        self.keys(*["Right"] * 5)
+        out = self.finish()
+        self.assertIsNone(QUIT_LINE.match(out.splitlines()[-1]) if out else None, out)
+
+
+if __name__ == "__main__":
+    unittest.main()
