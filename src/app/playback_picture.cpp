@@ -20,7 +20,7 @@ namespace {
 constexpr GLenum GuardedMatrixModes[] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
 
 // The status line: stb_easy_font's glyphs are 7 pixels high on a 12-pixel line; the text
-// is scaled by one more for every 240 pixels of picture height.
+// is scaled by one for every 240 pixels of picture height (at least 1).
 constexpr int32_t PixelsPerTextScale = 240;
 constexpr float TextMargin = 4.0f;       // font pixels around the text
 constexpr float LineHeight = 12.0f;      // font pixels
@@ -134,7 +134,7 @@ void DrawStatusLine(const std::string& text, int32_t width, int32_t height) {
   std::string line = text.substr(0, StatusLineMaxChars);
   GlStateGuard guard;
   BeginPlainPixels(width, height, true);
-  const float scale = static_cast<float>(1 + height / PixelsPerTextScale);
+  const float scale = static_cast<float>(std::max<int32_t>(1, height / PixelsPerTextScale));
   glMatrixMode(GL_MODELVIEW);
   glScalef(scale, scale, 1.0f);
 
