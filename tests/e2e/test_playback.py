@@ -132,20 +132,21 @@ class Playback(unittest.TestCase):
         self.assertAlmostEqual(ratio, BYTES_PER_MS, delta=BYTES_PER_MS / 100)
 
     def test_jumps_and_steps_draw_what_a_run_started_there_draws(self):
-        # A run from 100000 at 60 frames per second: its frames 0 and 2.
-        at, two_on = offline_frames(["--from", "100000"], [100000, 100033])
+        # A run from 80000 at 60 frames per second, its frames 0 and 2: the first frame of
+        # the wave grid is drawn with the depth test the loading left on; every later one
+        # inherits it off, and finds the sparks of the frames before.
+        at, two_on = offline_frames(["--from", "80000"], [80000, 80033])
         self.assertNotEqual(at, two_on)
         self.start()
-        # First through the spark burst, which leaves particles and GL state behind.
         self.keys("space", "Home", *["Right"] * 16, "period", "period", "period")
-        self.keys("Home", *["Right"] * 20)
-        self.wait_for_picture(at, "the jump to 100000 as a run started there draws it")
+        self.keys("Home", *["Right"] * 16)
+        self.wait_for_picture(at, "the jump to 80000 as a run started there draws it")
         self.keys("period", "period")
         self.wait_for_picture(two_on, "two steps on as the run draws them")
         self.keys("comma", "comma")
         self.wait_for_picture(at, "two steps back")
         ms, _, _ = self.quit()
-        self.assertEqual(ms, 100000)
+        self.assertEqual(ms, 80000)
 
     def test_music_keeps_its_ratio_to_the_timeline_after_jumps_and_pauses(self):
         # SDL's dummy driver falls behind real time a little with every buffer it mixes,

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <SDL2/SDL_keycode.h>
+
+#include "platform/key_queue.h"
+
+namespace {
+
+void DrainKeys() {
+  KeyEvent ignored;
+  while (TakeKeyPress(ignored)) {
+  }
+}
+
+TEST(KeyQueue, PassesThePlaybackKeysInOrderAndNothingElse) {
+  DrainKeys();
+  const int32_t pressed[] = {SDLK_a, SDLK_SPACE, SDLK_RETURN, SDLK_RIGHT, SDLK_F11, SDLK_PERIOD, SDLK_ESCAPE};
+  for (int32_t code : pressed) QueueKeyPress(code, code == SDLK_RIGHT);
+  const KeyEvent expected[] = {{KeyPress::Space, false}, {KeyPress::Right, true}, {KeyPress::Period, false}};
+  for (const KeyEvent& want : expected) {
+    KeyEvent got{};
+    ASSERT_TRUE(TakeKeyPress(got));
+    EXPECT_EQ(got.key, want.key);
+    EXPECT_EQ(got.repeat, want.repeat);
+  }
+  KeyEvent none{};
+  EXPECT_FALSE(TakeKeyPress(none));
+}
+
+TEST(KeyQueue, AFullQueueKeepsTheNewestPresses) {
+  DrainKeys();
+  for (size_t k = 0; k < KeyQueueCapacity; ++k) QueueKeyPress(SDLK_LEFT, false);
+  QueueKeyPress(SDLK_HOME, false);
+  size_t taken = 0;
+  KeyEvent event{};
+  KeyPress last = KeyPress::Left;
+  while (TakeKeyPress(event)) {
+    ++taken;
+    last = event.key;
+  }
+  EXPECT_EQ(taken, KeyQueueCapacity);
+  EXPECT_EQ(last, KeyPress::Home);
+}
+
+}  // namespace
