@@ -41,16 +41,17 @@ def offline_frames(args, shots):
 
 
 class Playback(unittest.TestCase):
-    def setUp(self):
-        self.server = Xvfb()
-        self.addCleanup(self.server.stop)
-        self.env = self.server.env(base_env())
-
     def start(self, args=()):
-        """Starts the player in a window of MODE and returns once it has the keyboard."""
+        """Starts the player in a window of MODE on a server of its own (a closing window of
+        an earlier run cannot disturb the search for this one) and returns once it has the
+        keyboard."""
+        server = Xvfb()
+        self.addCleanup(server.stop)
+        self.env = server.env(base_env())
         self.proc = subprocess.Popen([PLAYER, "--data", DATA, "--mode", MODE, "--windowed"] + list(args),
                                      env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        self.addCleanup(lambda: self.proc.poll() is None and self.proc.kill())
+        proc = self.proc
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
         self.window = find_window("^3D!Vanqz$", self.env)
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env, timeout=10)
 
