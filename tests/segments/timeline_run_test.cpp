@@ -16,6 +16,7 @@
 #include "app/main_loop.h"
 #include "app/startup.h"
 #include "common/gl_test_context.h"
+#include "common/show_frames.h"
 #include "fx/noise_textures.h"
 #include "fx/particle_list.h"
 #include "fx/random.h"
@@ -51,21 +52,13 @@ class Timeline : public ::testing::Test {
     std::filesystem::current_path(root_);
     context_ = std::make_unique<GlTestContext>(Width, Height);
     ASSERT_TRUE(context_->ok());
-    ScreenWidth = Width;
-    ScreenHeight = Height;
-    glClearDepth(1.0);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_DEPTH_TEST);
-    ResetRandom();
-    ResetSceneEngine();
-    LoadAssets();
+    LoadShowAssets(Width, Height);
     loaded_.draws = RandomGenerator.draws;
     loaded_.liveParticles = ParticleList.liveCount;
     if (ParticleList.ParticleFirst && ParticleList.ParticleFirst->next) loaded_.first = *ParticleList.ParticleFirst->next;
     loaded_.viewEye = ViewEye;
     loaded_.viewTarget = ViewTarget;
     loaded_.names = LoadedAssetNames;
-    TimelineStart = 0;
   }
   static void TearDownTestSuite() {
     context_.reset();
@@ -73,13 +66,7 @@ class Timeline : public ::testing::Test {
     std::filesystem::remove_all(root_);
   }
 
-  // Draws the frame the main loop would draw at t (fixed-step clock, origin 0).
-  static void DrawAt(void (*segment)(int32_t), int32_t t) {
-    UseFixedStepClock(t, 60);
-    TimelineMs = t;
-    SceneFrame = static_cast<float>((t - SceneFrameBaseMs) / SceneFrameMs);
-    segment(t);
-  }
+  static void DrawAt(void (*segment)(int32_t), int32_t t) { DrawShowFrame(segment, t); }
 
   static GLint WrapOf(GLuint texture) {
     GLint wrapS = 0;

@@ -1,0 +1,36 @@
+// Drawing frames of the show in a test, as the player does after its window opened: the
+// loading phase on the data set in the working directory, then segments at chosen times.
+#pragma once
+
+#include <cstdint>
+
+#include "app/load_assets.h"
+#include "app/main_loop.h"
+#include "app/startup.h"
+#include "fx/random.h"
+#include "platform/clock.h"
+#include "platform/gl.h"
+#include "scene/scene_model.h"
+
+// Runs the loading phase for a frame of width x height, from the start-up state of the
+// depth test, the random generator and the scene engine, and puts the clock's origin at
+// 0. A GL context must be current.
+inline void LoadShowAssets(int width, int height) {
+  ScreenWidth = width;
+  ScreenHeight = height;
+  glClearDepth(1.0);
+  glDepthFunc(GL_LESS);
+  glEnable(GL_DEPTH_TEST);
+  ResetRandom();
+  ResetSceneEngine();
+  LoadAssets();
+  TimelineStart = 0;
+}
+
+// Draws the frame the main loop would draw at timeline time t on the fixed-step clock.
+inline void DrawShowFrame(void (*segment)(int32_t), int32_t t, int fps = 60) {
+  UseFixedStepClock(t, fps);
+  TimelineMs = t;
+  SceneFrame = static_cast<float>((t - SceneFrameBaseMs) / SceneFrameMs);
+  segment(t);
+}
