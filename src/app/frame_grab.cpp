@@ -29,7 +29,7 @@ void GrabFrameRegion(int32_t width, int32_t height, FrameImage& image) {
 }
 
 void GrabFrame(FrameImage& image) {
-  glReadBuffer(GL_BACK);
+  SelectPictureForReading();
   GrabFrameRegion(DisplayWidth(), DisplayHeight(), image);
 }
 

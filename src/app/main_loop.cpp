@@ -12,6 +12,7 @@
 #include "app/playback.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "platform/process_exit.h"
 #include "segments/segments.h"
 #include "sound/sound_player.h"
 
@@ -35,19 +36,12 @@ MainLoopState Loop;
 // signed, so a wrap of the 32-bit clock during the run does no harm.
 int32_t MsSinceStart(uint32_t reading) { return static_cast<int32_t>(reading - TimelineStart); }
 
-[[noreturn]] void EndProgram(int exitCode) {
-  SoundFree();
-  CloseDisplayWindow();
-  std::fflush(stdout);
-  std::exit(exitCode);
-}
-
 [[noreturn]] void TakeQuitPath() {
   uint32_t position = MusicPosition();
   uint32_t secondPosition = MusicPosition();
   std::string line = FormatQuitLine(TimelineMs, position, secondPosition);
   std::fwrite(line.data(), 1, line.size(), stdout);
-  EndProgram(DefaultExitCode);
+  ExitProgram(DefaultExitCode);
 }
 
 }  // namespace
@@ -109,6 +103,6 @@ void RunMainLoop() {
     EndPlaybackPass();
     PresentFrame();
     AdvanceFixedStepClock();
-    if (QuitRequested || !goOn || TimelineMs >= Loop.endMs) EndProgram(Loop.normalEndExitCode);
+    if (QuitRequested || !goOn || TimelineMs >= Loop.endMs) ExitProgram(Loop.normalEndExitCode);
   }
 }

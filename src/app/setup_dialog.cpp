@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/message_box.h"
+#include "platform/process_exit.h"
 #include "platform/setup_dialog_gtk.h"
 
 DisplaySettings Settings;
@@ -48,7 +49,7 @@ bool RunSetupDialog() {
   SetupDialogResult result = RunGtkSetupDialog(content);
   if (result.outcome == SetupDialogOutcome::NotCreated) {
     ShowMessageBox("Jajaj!...", "Failed: CreateDialog().", MessageBoxKind::Error);
-    std::exit(ExitDialogNotCreated);
+    ExitProgram(ExitDialogNotCreated);
   }
   if (result.outcome == SetupDialogOutcome::Start) {
     ApplySetupChoice(Settings, result.selectedIndex, result.fullScreenChecked);

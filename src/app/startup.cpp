@@ -1,8 +1,8 @@
 // Start-up and shutdown. The order of the steps is part of the behaviour: the loading
 // phase draws from the program-wide random sequence, and what one step leaves bound a
 // later one changes. Every way out after the window opened (normal end, quit, fatal
-// errors, run-time error exits) frees the sound and restores the display through exit
-// hooks, which run in reverse order of registration: sound first, then the display.
+// errors, run-time error exits) takes ExitProgram, which frees the sound and then closes the
+// display, in that order (platform/process_exit.h).
 #include "app/startup.h"
 
 #include <unistd.h>
@@ -26,6 +26,7 @@
 #include "platform/file_names.h"
 #include "platform/gl.h"
 #include "platform/message_box.h"
+#include "platform/process_exit.h"
 #include "scene/scene_model.h"
 #include "scene/scene_utils.h"
 #include "sound/sound_player.h"
@@ -41,8 +42,6 @@ constexpr const char* SoundtrackFile = "music.mp3";
 constexpr uint16_t DefaultSoundDevice = 0;
 // Mode of the offline runs when no --mode is given: the setup dialog's default entry.
 constexpr int OfflineModeIndex = DefaultModeIndex;
-
-void FreeSoundAtExit() { SoundFree(); }
 
 bool EnterDirectory(const std::string& dir, std::string& error) {
   if (chdir(dir.c_str()) == 0) return true;
@@ -72,7 +71,7 @@ FrameHook MakeScreenshotHook(std::vector<ScreenshotRequest> shots) {
       std::string error;
       if (!WriteFramePng(shots[next].file, frame, error)) {
         std::fprintf(stderr, "vantrelline: --screenshot: %s\n", error.c_str());
-        std::exit(ExitFailure);
+        ExitProgram(ExitFailure);
       }
     }
     return next < shots.size();
@@ -105,7 +104,7 @@ bool ChooseDisplaySettings(const ProgramOptions& options, bool offline) {
 }
 
 void StartSound(bool offline) {
-  std::atexit(FreeSoundAtExit);
+  SetShutdownStep(ShutdownStep::StopSound, SoundFree);
   if (offline) {
     DisableSound();
     return;
@@ -113,8 +112,7 @@ void StartSound(bool offline) {
   int32_t code = SoundInit(DefaultSoundDevice);
   if (code > 0) {
     std::printf("BASS init error ( %d )\n", static_cast<int>(code));
-    std::fflush(stdout);
-    std::exit(ExitSuccess);
+    ExitProgram(ExitSuccess);
   }
 }
 

@@ -17,6 +17,7 @@
 
 #include "app/frame_grab.h"
 #include "app/main_loop.h"
+#include "platform/process_exit.h"
 
 extern char** environ;
 
@@ -93,7 +94,7 @@ void RemovePartialOutput() {
     Capture.encoder = -1;
   }
   RemovePartialOutput();
-  std::exit(EXIT_FAILURE);
+  ExitProgram(EXIT_FAILURE);
 }
 
 // Starts `program` (a full path) with `arguments` and no shell. The child's standard input

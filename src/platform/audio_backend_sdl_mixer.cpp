@@ -265,6 +265,8 @@ class SdlMixerBackend final : public AudioBackend {
 }  // namespace
 
 AudioBackend& SdlMixerAudioBackend() {
-  static SdlMixerBackend backend;
+  // Never destroyed: the sound is freed by a shutdown step that may run from the exit hook,
+  // after the destructors of function-local statics.
+  static SdlMixerBackend& backend = *new SdlMixerBackend;
   return backend;
 }

@@ -1,21 +1,29 @@
 // The output window and its OpenGL context on SDL2.
 //
 // Units: pixels for sizes and the viewport; colour bits 16 or 32 (the depth buffer asks for
-// the same number, falling back to what the driver offers).
-// Invariant: between CreateDisplayWindow and CloseDisplayWindow the GL context is current
+// the same number, falling back to what the driver offers). The picture is the chosen
+// width x height; the drawable is what the window really has (a resized window, full screen
+// on a desktop without the chosen mode).
+// Invariants: between CreateDisplayWindow and CloseDisplayWindow the GL context is current
 // on the main thread; CloseDisplayWindow undoes every step taken so far and may run twice
-// (explicitly, then from the exit hook).
+// (explicitly, then from the exit hook). When the drawable differs from the picture, every
+// frame is drawn into an off-screen framebuffer of the picture's size, which PresentFrame
+// scales into the drawable with its aspect kept; otherwise frames go straight to the window.
 #include "platform/display.h"
 
 #include <SDL2/SDL.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <span>
 
+#include "platform/display_connection.h"
 #include "platform/gl.h"
 #include "platform/key_queue.h"
 #include "platform/message_box.h"
+#include "platform/process_exit.h"
 
 bool QuitRequested = false;
 
@@ -27,6 +35,28 @@ constexpr const char* ErrorCaption = "Error ...";
 constexpr double LetterboxHeightPerWidth = 0.5625;  // 16:9
 constexpr int ExitDisplayFailure = 1;
 
+// The GL 3.0 framebuffer-object calls of the scaling step (not in the OpenGL 1.x headers'
+// prototypes; looked up through SDL once the context exists).
+struct FramebufferCalls {
+  PFNGLGENFRAMEBUFFERSPROC genFramebuffers = nullptr;
+  PFNGLBINDFRAMEBUFFERPROC bindFramebuffer = nullptr;
+  PFNGLFRAMEBUFFERRENDERBUFFERPROC framebufferRenderbuffer = nullptr;
+  PFNGLCHECKFRAMEBUFFERSTATUSPROC checkFramebufferStatus = nullptr;
+  PFNGLGENRENDERBUFFERSPROC genRenderbuffers = nullptr;
+  PFNGLBINDRENDERBUFFERPROC bindRenderbuffer = nullptr;
+  PFNGLRENDERBUFFERSTORAGEPROC renderbufferStorage = nullptr;
+  PFNGLBLITFRAMEBUFFERPROC blitFramebuffer = nullptr;
+};
+
+// The chosen-size picture drawn off screen: colour and depth like the window's own.
+struct PictureFramebuffer {
+  bool unavailable = false;  // no framebuffer objects: frames go straight to the window
+  GLuint framebuffer = 0;
+  GLuint colour = 0;
+  GLuint depth = 0;
+  bool bound = false;        // the frame being drawn goes to the framebuffer
+};
+
 struct DisplayState {
   DisplayOptions options;
   SDL_Window* window = nullptr;
@@ -35,10 +65,12 @@ struct DisplayState {
   bool displayChanged = false;  // the desktop runs in a mode set here
   bool glLibraryLoaded = false;
   bool cursorHidden = false;
-  bool exitHookRegistered = false;
+  bool connectionLost = false;  // the display server went away: no more calls to it
   bool letterbox = false;
   int32_t width = 0;
   int32_t height = 0;
+  FramebufferCalls gl;
+  PictureFramebuffer picture;
 };
 DisplayState Display;
 
@@ -46,6 +78,7 @@ DisplayState Display;
 // and the cursor. The GL driver may already have shut its own threads down from its own
 // exit hook, so the context and window are left to the process end.
 void RestoreDesktop() {
+  if (Display.connectionLost) return;
   if (Display.displayChanged) {
     SDL_SetWindowFullscreen(Display.window, 0);
     Display.displayChanged = false;
@@ -56,6 +89,20 @@ void RestoreDesktop() {
   }
 }
 
+// The shutdown step: everything at a normal end, only what outlives the process from the
+// exit hook.
+void ShutDownDisplay() {
+  if (InExitHook()) {
+    RestoreDesktop();
+  } else {
+    CloseDisplayWindow();
+  }
+}
+
+void SetCursorShown(bool shown) {
+  SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+  Display.cursorHidden = !shown;
+}
 
 // Pixel format request: 32 bits ask for 8/8/8 colour and a 32-bit depth buffer, then
 // accept 24 or 16 depth bits when the driver has no such format; 16 bits ask for 5/6/5
@@ -79,22 +126,27 @@ std::span<const int> DepthChoices(int32_t colourBits) {
   return ShallowDepthChoices;
 }
 
-Uint32 WindowFlags(bool fullScreen) {
+// How the window starts: a sizeable window, a window whose display mode is changed after
+// it exists, or full screen at the desktop's resolution from the start (made at the
+// screen's size, so it fills the screen even where no window manager resizes it).
+enum class WindowForm { Windowed, ModeChange, DesktopFullScreen };
+
+Uint32 WindowFlags(WindowForm form) {
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-  // The windowed form has a sizeable frame; resizing changes neither viewport nor projection.
-  if (!fullScreen) flags |= SDL_WINDOW_RESIZABLE;
+  if (form == WindowForm::Windowed) flags |= SDL_WINDOW_RESIZABLE;
+  if (form == WindowForm::DesktopFullScreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   return flags;
 }
 
 // Creates the window and its context with the first depth size the driver accepts.
 // On failure names the step that failed.
-const char* OpenWindowWithContext(int32_t width, int32_t height, int32_t colourBits, bool fullScreen) {
+const char* OpenWindowWithContext(int32_t width, int32_t height, int32_t colourBits, WindowForm form) {
   if (SDL_GL_LoadLibrary(nullptr) != 0) return "Fail: ChoosePixelFormat.";
   Display.glLibraryLoaded = true;
   bool windowCreated = false;
   for (int depthBits : DepthChoices(colourBits)) {
     RequestPixelFormat(colourBits, depthBits);
-    SDL_Window* window = SDL_CreateWindow(WindowTitle, 0, 0, width, height, WindowFlags(fullScreen));
+    SDL_Window* window = SDL_CreateWindow(WindowTitle, 0, 0, width, height, WindowFlags(form));
     if (!window) continue;
     windowCreated = true;
     SDL_GLContext context = SDL_GL_CreateContext(window);
@@ -114,15 +166,156 @@ const char* OpenWindowWithContext(int32_t width, int32_t height, int32_t colourB
   return "Fail: SetPixelFormat.";
 }
 
+// The window opens at (0, 0), on the first display.
+constexpr int WindowDisplayIndex = 0;
+
+bool DesktopHasMode(int32_t width, int32_t height) {
+  int displayIndex = WindowDisplayIndex;
+  int modeCount = SDL_GetNumDisplayModes(displayIndex);
+  for (int i = 0; i < modeCount; ++i) {
+    SDL_DisplayMode mode{};
+    if (SDL_GetDisplayMode(displayIndex, i, &mode) == 0 && mode.w == width && mode.h == height) return true;
+  }
+  return false;
+}
+
 void ChangeDisplayMode(int32_t width, int32_t height, int32_t colourBits) {
   SDL_DisplayMode mode{};
   mode.format = colourBits > 16 ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_RGB565;
   mode.w = width;
   mode.h = height;
-  // A mode the desktop refuses is not reported: the picture then runs in the desktop mode.
   SDL_SetWindowDisplayMode(Display.window, &mode);
   SDL_SetWindowFullscreen(Display.window, SDL_WINDOW_FULLSCREEN);
   Display.displayChanged = true;
+}
+
+// Full screen changes the display mode where the desktop has the chosen one; elsewhere the
+// picture is scaled to the desktop's own resolution (nothing is reported).
+WindowForm ChooseWindowForm(int32_t width, int32_t height, bool fullScreen) {
+  if (!fullScreen || Display.options.backend == DisplayBackend::Offscreen) return WindowForm::Windowed;
+  return DesktopHasMode(width, height) ? WindowForm::ModeChange : WindowForm::DesktopFullScreen;
+}
+
+// F11 and Alt+Enter: full screen at the desktop's resolution, or back to the window.
+void ToggleFullScreen() {
+  bool fullScreen = (SDL_GetWindowFlags(Display.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (fullScreen) {
+    SDL_SetWindowFullscreen(Display.window, 0);
+    Display.displayChanged = false;
+    SDL_SetWindowResizable(Display.window, SDL_TRUE);
+  } else {
+    SDL_SetWindowFullscreen(Display.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  }
+  SetCursorShown(fullScreen);
+}
+
+bool IsFullScreenToggle(const SDL_KeyboardEvent& key) {
+  if (key.repeat) return false;
+  if (key.keysym.sym == SDLK_F11) return true;
+  bool enter = key.keysym.sym == SDLK_RETURN || key.keysym.sym == SDLK_KP_ENTER;
+  return enter && (key.keysym.mod & KMOD_ALT) != 0;
+}
+
+template <typename Call>
+bool LookUpGlCall(Call& call, const char* name) {
+  call = reinterpret_cast<Call>(SDL_GL_GetProcAddress(name));
+  return call != nullptr;
+}
+
+bool LookUpFramebufferCalls() {
+  FramebufferCalls& gl = Display.gl;
+  return LookUpGlCall(gl.genFramebuffers, "glGenFramebuffers") &&
+         LookUpGlCall(gl.bindFramebuffer, "glBindFramebuffer") &&
+         LookUpGlCall(gl.framebufferRenderbuffer, "glFramebufferRenderbuffer") &&
+         LookUpGlCall(gl.checkFramebufferStatus, "glCheckFramebufferStatus") &&
+         LookUpGlCall(gl.genRenderbuffers, "glGenRenderbuffers") &&
+         LookUpGlCall(gl.bindRenderbuffer, "glBindRenderbuffer") &&
+         LookUpGlCall(gl.renderbufferStorage, "glRenderbufferStorage") &&
+         LookUpGlCall(gl.blitFramebuffer, "glBlitFramebuffer");
+}
+
+GLenum DepthFormatLikeWindow() {
+  GLint depthBits = 0;
+  glGetIntegerv(GL_DEPTH_BITS, &depthBits);
+  if (depthBits >= 32) return GL_DEPTH_COMPONENT32;
+  if (depthBits >= 24) return GL_DEPTH_COMPONENT24;
+  return GL_DEPTH_COMPONENT16;
+}
+
+// Makes the chosen-size framebuffer once; false (and frames straight to the window from
+// then on) where the driver cannot.
+bool CreatePictureFramebuffer() {
+  PictureFramebuffer& picture = Display.picture;
+  if (picture.framebuffer) return true;
+  if (picture.unavailable) return false;
+  FramebufferCalls& gl = Display.gl;
+  if (!LookUpFramebufferCalls()) {
+    std::fprintf(stderr, "vantrelline: no framebuffer objects in this OpenGL; the picture is not scaled\n");
+    picture.unavailable = true;
+    return false;
+  }
+  GLint colourBits = 0;
+  glGetIntegerv(GL_RED_BITS, &colourBits);
+  GLenum colourFormat = colourBits > 5 ? GL_RGB8 : GL_RGB565;
+  GLenum depthFormat = DepthFormatLikeWindow();
+  gl.genRenderbuffers(1, &picture.colour);
+  gl.bindRenderbuffer(GL_RENDERBUFFER, picture.colour);
+  gl.renderbufferStorage(GL_RENDERBUFFER, colourFormat, Display.width, Display.height);
+  gl.genRenderbuffers(1, &picture.depth);
+  gl.bindRenderbuffer(GL_RENDERBUFFER, picture.depth);
+  gl.renderbufferStorage(GL_RENDERBUFFER, depthFormat, Display.width, Display.height);
+  gl.bindRenderbuffer(GL_RENDERBUFFER, 0);
+  gl.genFramebuffers(1, &picture.framebuffer);
+  gl.bindFramebuffer(GL_FRAMEBUFFER, picture.framebuffer);
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, picture.colour);
+  gl.framebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, picture.depth);
+  bool complete = gl.checkFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!complete) {
+    std::fprintf(stderr, "vantrelline: the off-screen picture cannot be made; the picture is not scaled\n");
+    picture.unavailable = true;
+  }
+  return complete;
+}
+
+// Where the next frame goes: the chosen-size framebuffer while the drawable differs from
+// the picture, else the window itself.
+void ChooseFrameTarget() {
+  if (Display.options.backend != DisplayBackend::Window) return;
+  int drawableWidth = 0, drawableHeight = 0;
+  SDL_GL_GetDrawableSize(Display.window, &drawableWidth, &drawableHeight);
+  bool scale = drawableWidth != Display.width || drawableHeight != Display.height;
+  if (scale && !Display.picture.bound && CreatePictureFramebuffer()) {
+    Display.gl.bindFramebuffer(GL_FRAMEBUFFER, Display.picture.framebuffer);
+    Display.picture.bound = true;
+  } else if (!scale && Display.picture.bound) {
+    Display.gl.bindFramebuffer(GL_FRAMEBUFFER, 0);
+    Display.picture.bound = false;
+  }
+}
+
+// Scales the picture into the drawable with its aspect kept, black bars around it, linear
+// filtering. Only the clear colour is touched, and it is put back.
+void ScalePictureToWindow() {
+  int drawableWidth = 0, drawableHeight = 0;
+  SDL_GL_GetDrawableSize(Display.window, &drawableWidth, &drawableHeight);
+  ScaledRect target = FitPicture(Display.width, Display.height, drawableWidth, drawableHeight);
+  FramebufferCalls& gl = Display.gl;
+  gl.bindFramebuffer(GL_READ_FRAMEBUFFER, Display.picture.framebuffer);
+  gl.bindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+  GLfloat clearColour[4];
+  glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glClearColor(clearColour[0], clearColour[1], clearColour[2], clearColour[3]);
+  gl.blitFramebuffer(0, 0, Display.width, Display.height, target.x, target.y, target.x + target.width,
+                     target.y + target.height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+}
+
+void OnDisplayConnectionLost() {
+  Display.connectionLost = true;
+  std::fprintf(stderr, "vantrelline: the connection to the display was lost\n");
+  ExitProgramImmediately(ExitDisplayFailure);
 }
 
 void SetViewport() {
@@ -136,11 +329,20 @@ void SetViewport() {
 
 void SetDisplayOptions(const DisplayOptions& options) { Display.options = options; }
 
+ScaledRect FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t areaWidth, int32_t areaHeight) {
+  if (pictureWidth <= 0 || pictureHeight <= 0 || areaWidth <= 0 || areaHeight <= 0) return {};
+  double scale = std::min(static_cast<double>(areaWidth) / pictureWidth,
+                          static_cast<double>(areaHeight) / pictureHeight);
+  ScaledRect rect;
+  rect.width = std::min(areaWidth, static_cast<int32_t>(std::lround(pictureWidth * scale)));
+  rect.height = std::min(areaHeight, static_cast<int32_t>(std::lround(pictureHeight * scale)));
+  rect.x = (areaWidth - rect.width) / 2;
+  rect.y = (areaHeight - rect.height) / 2;
+  return rect;
+}
+
 void CreateDisplayWindow(int32_t width, int32_t height, int32_t colourBits, bool letterbox, bool fullScreen) {
-  if (!Display.exitHookRegistered) {
-    std::atexit(RestoreDesktop);
-    Display.exitHookRegistered = true;
-  }
+  SetShutdownStep(ShutdownStep::CloseDisplay, ShutDownDisplay);
   Display.letterbox = letterbox;
   Display.width = width;
   Display.height = height;
@@ -152,25 +354,36 @@ void CreateDisplayWindow(int32_t width, int32_t height, int32_t colourBits, bool
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FatalDisplayError("Fail: RegisterClass().");
   Display.videoStarted = true;
 
-  bool changeMode = fullScreen && !offscreen;
-  if (const char* failure = OpenWindowWithContext(width, height, colourBits, changeMode)) {
+  WindowForm form = ChooseWindowForm(width, height, fullScreen);
+  int32_t windowWidth = width, windowHeight = height;
+  SDL_DisplayMode desktop{};
+  if (form == WindowForm::DesktopFullScreen && SDL_GetDesktopDisplayMode(WindowDisplayIndex, &desktop) == 0) {
+    windowWidth = desktop.w;
+    windowHeight = desktop.h;
+  }
+  if (const char* failure = OpenWindowWithContext(windowWidth, windowHeight, colourBits, form)) {
     FatalDisplayError(failure);
   }
+  WatchDisplayConnection(Display.window, OnDisplayConnectionLost);
   SDL_ShowWindow(Display.window);
   SDL_RaiseWindow(Display.window);
-  SDL_ShowCursor(SDL_DISABLE);
-  Display.cursorHidden = true;
-  if (changeMode) ChangeDisplayMode(width, height, colourBits);
+  // The mouse cursor is hidden over the picture in full screen only.
+  if (form != WindowForm::Windowed) SetCursorShown(false);
+  if (form == WindowForm::ModeChange) ChangeDisplayMode(width, height, colourBits);
 
   if (SDL_GL_MakeCurrent(Display.window, Display.context) != 0) FatalDisplayError("Fail: wglMakeCurrent.");
   bool vsync = Display.options.vsync && !offscreen;
   SDL_GL_SetSwapInterval(vsync ? 1 : 0);
   SetViewport();
+  ChooseFrameTarget();
 }
 
 void PresentFrame() {
   if (!Display.window) return;
+  if (Display.picture.bound) ScalePictureToWindow();
   SDL_GL_SwapWindow(Display.window);
+  if (Display.picture.bound) Display.gl.bindFramebuffer(GL_FRAMEBUFFER, Display.picture.framebuffer);
+  ChooseFrameTarget();
   // The offscreen driver's swap neither waits for the frame nor throttles the next one, so
   // without this the driver keeps queuing frames and memory grows by about a frame a frame.
   if (Display.options.backend == DisplayBackend::Offscreen) glFinish();
@@ -178,6 +391,8 @@ void PresentFrame() {
 
 void CloseDisplayWindow() {
   RestoreDesktop();
+  // After a lost connection every call below would go to the dead server.
+  if (Display.connectionLost) return;
   if (Display.context) {
     SDL_GL_MakeCurrent(Display.window, nullptr);
     SDL_GL_DeleteContext(Display.context);
@@ -200,7 +415,7 @@ void CloseDisplayWindow() {
 void FatalDisplayError(const char* message) {
   CloseDisplayWindow();
   ShowMessageBox(ErrorCaption, message, MessageBoxKind::Error);
-  std::exit(ExitDisplayFailure);
+  ExitProgram(ExitDisplayFailure);
 }
 
 bool PumpWindowEvents() {
@@ -215,6 +430,7 @@ bool PumpWindowEvents() {
         return true;
       case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE) quitPosted = true;
+        else if (IsFullScreenToggle(event.key)) ToggleFullScreen();
         else QueueKeyPress(event.key.keysym.sym, event.key.repeat != 0);
         break;
       case SDL_WINDOWEVENT:
@@ -226,6 +442,15 @@ bool PumpWindowEvents() {
   }
   if (quitPosted) QuitRequested = true;
   return quitPosted;
+}
+
+void SelectPictureForReading() {
+  if (Display.picture.bound) {
+    Display.gl.bindFramebuffer(GL_READ_FRAMEBUFFER, Display.picture.framebuffer);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+  } else {
+    glReadBuffer(GL_BACK);
+  }
 }
 
 int32_t DisplayWidth() { return Display.width; }

@@ -1,8 +1,10 @@
 // The output window and its OpenGL context, on SDL2: windowed or full screen (with the
-// display-mode change, undone by an exit hook on every way out), the pixel format request
-// (colour and depth sizes, the closest available accepted), buffer swaps and input.
-// Escape, the close box and the window manager's close set QuitRequested and post the
-// quit message; other input does nothing; resizing changes nothing.
+// display-mode change where the desktop has the mode, undone on every way out), the pixel
+// format request (colour and depth sizes, the closest available accepted), buffer swaps and
+// input. Escape, the close box and the window manager's close set QuitRequested and post the
+// quit message; F11 and Alt+Enter toggle full screen at the desktop's resolution. Whatever
+// size the window has (resized, or full screen without the mode), the show draws the chosen
+// width x height, scaled to fill the window with its aspect kept.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +34,19 @@ void CloseDisplayWindow();
 // Handles every pending event. Returns true when the quit message was retrieved.
 bool PumpWindowEvents();
 
-// The size of the drawable in pixels (the viewport of the frame).
+// Points glReadPixels at the picture of the frame just drawn (chosen size, never scaled).
+void SelectPictureForReading();
+
+// The largest rectangle of the picture's aspect inside an area, centred (pixels; x, y of
+// its lower-left corner). The scaled picture of a window or screen of another size.
+struct ScaledRect {
+  int32_t x = 0;
+  int32_t y = 0;
+  int32_t width = 0;
+  int32_t height = 0;
+};
+ScaledRect FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t areaWidth, int32_t areaHeight);
+
+// The chosen size in pixels (the picture every frame draws).
 int32_t DisplayWidth();
 int32_t DisplayHeight();

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "platform/file_names.h"
+#include "platform/process_exit.h"
 
 namespace {
 
@@ -235,8 +236,7 @@ void BuildTrackTangents(const std::vector<VectorKey>& keys, std::vector<Vec3>& t
 
 [[noreturn]] void EndWithRuntimeError(int code) {
   std::printf("Runtime error %d\n", code);
-  std::fflush(stdout);
-  std::exit(code);
+  ExitProgram(code);
 }
 
 // Reads the whole file to its end: regular files, pipes, FIFOs and devices alike (a

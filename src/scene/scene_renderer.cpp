@@ -9,6 +9,7 @@
 
 #include "platform/gl.h"
 #include "platform/message_box.h"
+#include "platform/process_exit.h"
 #include "scene/scene_animation.h"
 
 namespace {
@@ -22,7 +23,7 @@ void RequireCameraTracks(const Scene& scene) {
   if (scene.CamPositionCount > 0 && scene.CamTargetCount > 0) return;
   ShowMessageBox("Rendering error", "Scene not renderable without camera animation target and position track",
                  MessageBoxKind::Information);
-  std::exit(NoCameraExitCode);
+  ExitProgram(NoCameraExitCode);
 }
 
 // Depth test on, texture and model-view identity, then the whole camera in the projection

@@ -1,0 +1,59 @@
+// Units: milliseconds for the grace period.
+#include "platform/display_connection.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <thread>
+
+namespace {
+
+// How long the watcher leaves the main thread to notice the loss itself, at its next call
+// to the server, before it ends the program from its own thread.
+constexpr int MainThreadGraceMs = 1000;
+
+struct ConnectionWatch {
+  void (*onLost)() = nullptr;
+  std::atomic<bool> reported{false};
+};
+ConnectionWatch Watch;
+
+void ReportLost() {
+  // The first thread to notice ends the process; any other waits for that.
+  if (Watch.reported.exchange(true)) {
+    for (;;) pause();
+  }
+  Watch.onLost();
+}
+
+// Xlib's I/O error handler must not return: Xlib would end the process after it.
+int OnIoError(::Display*) {
+  ReportLost();
+  return 0;
+}
+
+// Waits for the server's end of the socket to close. Only the hang-up is asked for, so the
+// watcher never takes data or events meant for Xlib.
+void WatchSocket(int fd) {
+  pollfd socket{fd, POLLRDHUP, 0};
+  while (poll(&socket, 1, -1) < 0 && errno == EINTR) {
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(MainThreadGraceMs));
+  ReportLost();
+}
+
+}  // namespace
+
+void WatchDisplayConnection(SDL_Window* window, void (*onLost)()) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Watch.onLost = onLost;
+  XSetIOErrorHandler(OnIoError);
+  std::thread(WatchSocket, ConnectionNumber(info.info.x11.display)).detach();
+}
