@@ -334,8 +334,8 @@ ScaledRect FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t areaW
   double scale = std::min(static_cast<double>(areaWidth) / pictureWidth,
                           static_cast<double>(areaHeight) / pictureHeight);
   ScaledRect rect;
-  rect.width = std::min(areaWidth, static_cast<int32_t>(std::lround(pictureWidth * scale)));
-  rect.height = std::min(areaHeight, static_cast<int32_t>(std::lround(pictureHeight * scale)));
+  rect.width = std::clamp(static_cast<int32_t>(std::lround(pictureWidth * scale)), 1, areaWidth);
+  rect.height = std::clamp(static_cast<int32_t>(std::lround(pictureHeight * scale)), 1, areaHeight);
   rect.x = (areaWidth - rect.width) / 2;
   rect.y = (areaHeight - rect.height) / 2;
   return rect;

@@ -79,3 +79,22 @@ TEST(DisplayWindow, EscapeAndCloseQuitThroughTheSamePump) {
 }
 
 }  // namespace
+
+TEST(DisplayWindow, PictureFitsWithItsAspectCentred) {
+  struct Case {
+    int32_t pictureWidth, pictureHeight, areaWidth, areaHeight;
+    int32_t x, y, width, height;
+  } cases[] = {
+      {640, 480, 1280, 1024, 0, 32, 1280, 960},  // full screen without the mode: bars above and below
+      {640, 480, 1000, 500, 166, 0, 667, 500},   // a wide window: bars left and right
+      {640, 480, 640, 480, 0, 0, 640, 480},      // the chosen size itself
+      {320, 240, 1920, 1080, 240, 0, 1440, 1080},
+      {640, 480, 1, 1, 0, 0, 1, 1},              // a minimised window never gets an empty picture
+      {640, 480, 0, 480, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    ScaledRect rect = FitPicture(c.pictureWidth, c.pictureHeight, c.areaWidth, c.areaHeight);
+    EXPECT_EQ((std::array{rect.x, rect.y, rect.width, rect.height}), (std::array{c.x, c.y, c.width, c.height}))
+        << c.pictureWidth << "x" << c.pictureHeight << " in " << c.areaWidth << "x" << c.areaHeight;
+  }
+}

@@ -1,0 +1,237 @@
+"""Every way a real-time run can end, in a real window on a private Xvfb with the sound live
+(SDL's dummy audio driver runs the device, the streams and the mixer thread). Each end must
+give its documented exit code and lines, and the player must never die by a signal.
+
+Also the picture's place on the screen: full screen on a desktop without the chosen mode,
+a resized window, and the F11 / Alt+Enter toggle under a window manager.
+
+VANTRELLINE_PLAYER may be an instrumented build (scripts/sanitize runs this file too): a
+sanitizer report aborts the player, which fails the test."""
+import os
+import shutil
+import signal
+import struct
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+
+from xvfb import Xvfb
+
+PLAYER = os.environ["VANTRELLINE_PLAYER"]
+DATA = os.environ["VANTRELLINE_DATA_DIR"]
+SEND_CLOSE = os.environ["VANTRELLINE_X11_SEND_CLOSE"]
+RUN_TIMEOUT_S = 180
+WINDOW_TIMEOUT_S = 60
+LOST_DISPLAY_TIMEOUT_S = 10
+SHOW_SETTLE_S = 2  # lets a run reach its timeline before it is ended
+
+EXIT_RENDERING_ERROR = 0
+EXIT_USER_OR_END = 1
+EXIT_SHORT_SCENE = 100
+QUIT_LINE_FIELDS = 3
+LOST_DISPLAY_LINE = "vantrelline: the connection to the display was lost"
+WINDOWED = ["--mode", "640x480", "--windowed"]
+FIRST_SCENE = os.path.join("3ddata", "terep1cam.3dv")  # the loading phase reads it first
+NO_CAMERA_SCENE = os.path.join("3ddata", "terep2cam.3dv")  # drawn from 25500 ms on
+
+# A scene file with a header and no camera keys: 2 format bytes, a 256-byte name, three
+# counts, field of view, near and far plane, the two camera key counts.
+SCENE_WITHOUT_CAMERA = bytes(2) + bytes([5]) + b"nocam" + bytes(250) + struct.pack(
+    "<3i3f2i", 3, 0, 0, 0.785398, 0.5, 100.0, 0, 0)
+
+
+def base_env():
+    env = dict(os.environ)
+    env["SDL_AUDIODRIVER"] = "dummy"
+    env["VANTRELLINE_NO_MESSAGE_BOXES"] = "1"
+    env.pop("SDL_VIDEODRIVER", None)
+    return env
+
+
+def data_copy(tmp, replace):
+    """A copy of the data set (links) with the files named in `replace` (relative name ->
+    bytes, or None for a FIFO) put in their place."""
+    copy = os.path.join(tmp, "data")
+    shutil.copytree(DATA, copy, copy_function=os.symlink)
+    for name, content in replace.items():
+        path = os.path.join(copy, name)
+        os.remove(path)
+        if content is None:
+            os.mkfifo(path)
+        else:
+            with open(path, "wb") as f:
+                f.write(content)
+    return copy
+
+
+def read_ppm(data):
+    """(width, height, rows of RGB bytes) of a binary PPM."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos])
+    width, height = int(fields[1]), int(fields[2])
+    pixels = data[pos + 1:]
+    return width, height, [pixels[y * width * 3:(y + 1) * width * 3] for y in range(height)]
+
+
+def lit_box(ppm, threshold=8):
+    """x, y, width, height of the smallest box holding every pixel brighter than black."""
+    width, height, rows = read_ppm(ppm)
+    lit_rows = [y for y in range(height) if max(rows[y]) > threshold]
+    columns = [x for x in range(width) if any(max(rows[y][x * 3:x * 3 + 3]) > threshold for y in lit_rows[::8])]
+    if not lit_rows or not columns:
+        return None
+    return columns[0], lit_rows[0], columns[-1] - columns[0] + 1, lit_rows[-1] - lit_rows[0] + 1
+
+
+class Ends(unittest.TestCase):
+    def setUp(self):
+        self.server = Xvfb()
+        self.addCleanup(self.server.stop)
+        self.env = self.server.env(base_env())
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        self.tmp = tmp.name
+
+    def start(self, args, data=DATA):
+        proc = subprocess.Popen([PLAYER, "--data", data] + args, env=self.env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        return proc
+
+    def window(self, name="^3D!Vanqz$"):
+        result = subprocess.run(["xdotool", "search", "--sync", "--name", name], env=self.env,
+                                capture_output=True, text=True, timeout=WINDOW_TIMEOUT_S)
+        return result.stdout.split()[0]
+
+    def key(self, window, key):
+        subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env, timeout=10)
+        subprocess.run(["xdotool", "key", "--window", window, key], env=self.env, timeout=10, check=True)
+
+    def finish(self, proc, timeout=RUN_TIMEOUT_S):
+        out, err = proc.communicate(timeout=timeout)
+        self.assertGreaterEqual(proc.returncode, 0, "died by signal %d\n%s" % (-proc.returncode, err[-3000:]))
+        return proc.returncode, out, err
+
+    def assert_quit_line(self, code, out, err):
+        self.assertEqual(code, EXIT_USER_OR_END, err)
+        fields = out.splitlines()[-1].split()
+        self.assertEqual(len(fields), QUIT_LINE_FIELDS, out)
+        return int(fields[0])
+
+    def test_escape_close_box_and_signals_mid_show(self):
+        ends = {
+            "escape": lambda proc, window: self.key(window, "Escape"),
+            "close box": lambda proc, window: subprocess.run([SEND_CLOSE, window], env=self.env, timeout=10,
+                                                             check=True),
+            "SIGINT": lambda proc, window: proc.send_signal(signal.SIGINT),
+            "SIGTERM": lambda proc, window: proc.send_signal(signal.SIGTERM),
+        }
+        for how, end in ends.items():
+            with self.subTest(how):
+                proc = self.start(WINDOWED + ["--from", "46000"])
+                window = self.window()
+                time.sleep(SHOW_SETTLE_S)
+                end(proc, window)
+                timeline_ms = self.assert_quit_line(*self.finish(proc))
+                self.assertGreater(timeline_ms, 46000)
+
+    def test_escape_during_loading_quits_before_the_first_frame(self):
+        # The first scene file is a FIFO: loading waits on it until the Escape is queued.
+        data = data_copy(self.tmp, {FIRST_SCENE: None})
+        proc = self.start(WINDOWED, data)
+        self.key(self.window(), "Escape")
+        with open(os.path.join(DATA, FIRST_SCENE), "rb") as source, \
+                open(os.path.join(data, FIRST_SCENE), "wb") as fifo:
+            shutil.copyfileobj(source, fifo)
+        self.assertEqual(self.assert_quit_line(*self.finish(proc)), 0)
+
+    def test_runtime_error_during_loading(self):
+        data = data_copy(self.tmp, {FIRST_SCENE: b"\0" * 100})
+        code, out, err = self.finish(self.start(WINDOWED, data))
+        self.assertEqual(code, EXIT_SHORT_SCENE, err)
+        self.assertEqual(out.splitlines()[-1], "Runtime error 100")
+
+    def test_rendering_error_mid_show(self):
+        data = data_copy(self.tmp, {NO_CAMERA_SCENE: SCENE_WITHOUT_CAMERA})
+        code, out, err = self.finish(self.start(WINDOWED + ["--from", "25100"], data))
+        self.assertEqual(code, EXIT_RENDERING_ERROR, err)
+        self.assertIn("Rendering error", err)
+
+    def test_normal_end(self):
+        code, out, err = self.finish(self.start(WINDOWED + ["--from", "199500"]))
+        self.assertEqual(code, EXIT_USER_OR_END, err)
+        self.assertNotRegex(out, r"(?m)^[0-9]+ [0-9]+ [0-9.]+$")  # no quit line
+
+    def test_display_server_going_away(self):
+        proc = self.start(WINDOWED + ["--from", "46000"])
+        self.window()
+        time.sleep(SHOW_SETTLE_S)
+        self.server.stop()
+        code, out, err = self.finish(proc, timeout=LOST_DISPLAY_TIMEOUT_S)
+        self.assertNotEqual(code, 0)
+        self.assertIn(LOST_DISPLAY_LINE, err.splitlines())
+
+
+class PictureOnScreen(unittest.TestCase):
+    """Where the 640x480 picture lands on a 1280x1024 screen."""
+
+    def setUp(self):
+        self.server = Xvfb("1280x1024x24")
+        self.addCleanup(self.server.stop)
+        self.env = self.server.env(base_env())
+
+    def start(self, args):
+        proc = subprocess.Popen([PLAYER, "--data", DATA, "--from", "46000"] + args, env=self.env,
+                                stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        result = subprocess.run(["xdotool", "search", "--sync", "--name", "^3D!Vanqz$"], env=self.env,
+                                capture_output=True, text=True, timeout=WINDOW_TIMEOUT_S)
+        return proc, result.stdout.split()[0]
+
+    def grab(self, window="root"):
+        time.sleep(SHOW_SETTLE_S)
+        ppm = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
+                             timeout=30, check=True).stdout
+        return lit_box(ppm)
+
+    def xdotool(self, *args):
+        subprocess.run(["xdotool"] + list(args), env=self.env, timeout=10, check=True)
+
+    def end(self, proc, window):
+        self.xdotool("key", "--window", window, "Escape")
+        proc.communicate(timeout=RUN_TIMEOUT_S)
+        self.assertEqual(proc.returncode, EXIT_USER_OR_END)
+
+    def test_full_screen_without_the_mode_fills_the_screen_with_bars(self):
+        proc, window = self.start(["--mode", "640x480", "--fullscreen"])
+        self.assertEqual(self.grab(), (0, 32, 1280, 960))
+        self.end(proc, window)
+
+    def test_resized_window_scales_the_picture(self):
+        proc, window = self.start(WINDOWED)
+        self.xdotool("windowsize", "--sync", window, "1000", "500")
+        self.assertEqual(self.grab(window), (166, 0, 667, 500))
+        self.end(proc, window)
+
+    def test_f11_and_alt_enter_toggle_full_screen(self):
+        manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(lambda: manager.poll() is None and manager.kill())
+        proc, window = self.start(WINDOWED)
+        self.xdotool("windowfocus", "--sync", window)
+        self.xdotool("key", "--window", window, "F11")
+        self.assertEqual(self.grab(), (0, 32, 1280, 960))
+        self.xdotool("key", "--window", window, "alt+Return")
+        self.assertEqual(self.grab(window), (0, 0, 640, 480))
+        self.end(proc, window)
+
+
+if __name__ == "__main__":
+    unittest.main()
