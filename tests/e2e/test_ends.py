@@ -25,7 +25,9 @@ SEND_CLOSE = os.environ["VANTRELLINE_X11_SEND_CLOSE"]
 RUN_TIMEOUT_S = 180
 WINDOW_TIMEOUT_S = 60
 LOST_DISPLAY_TIMEOUT_S = 10
-SHOW_SETTLE_S = 2  # lets a run reach its timeline before it is ended
+SHOW_SETTLE_S = 2  # lets a scaled picture settle before it is grabbed
+SHOW_POLL_S = 0.3
+SHOW_CHANGES = 3  # grabs in a row that differ from the one before
 
 EXIT_RENDERING_ERROR = 0
 EXIT_USER_OR_END = 1
@@ -64,6 +66,26 @@ def data_copy(tmp, replace):
             with open(path, "wb") as f:
                 f.write(content)
     return copy
+
+
+def grab(window, env):
+    return subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=env, capture_output=True,
+                          timeout=30, check=True).stdout
+
+
+def wait_for_show(window, env):
+    """Returns once the window's picture keeps moving: loading (a black window, then a still
+    picture) is over."""
+    deadline = time.monotonic() + WINDOW_TIMEOUT_S
+    previous, changes = grab(window, env), 0
+    while time.monotonic() < deadline:
+        time.sleep(SHOW_POLL_S)
+        current = grab(window, env)
+        changes = changes + 1 if current != previous else 0
+        if changes == SHOW_CHANGES:
+            return
+        previous = current
+    raise AssertionError("the show did not start within %d s" % WINDOW_TIMEOUT_S)
 
 
 def read_ppm(data):
@@ -138,7 +160,7 @@ class Ends(unittest.TestCase):
             with self.subTest(how):
                 proc = self.start(WINDOWED + ["--from", "46000"])
                 window = self.window()
-                time.sleep(SHOW_SETTLE_S)
+                wait_for_show(window, self.env)
                 end(proc, window)
                 timeline_ms = self.assert_quit_line(*self.finish(proc))
                 self.assertGreater(timeline_ms, 46000)
@@ -172,8 +194,7 @@ class Ends(unittest.TestCase):
 
     def test_display_server_going_away(self):
         proc = self.start(WINDOWED + ["--from", "46000"])
-        self.window()
-        time.sleep(SHOW_SETTLE_S)
+        wait_for_show(self.window(), self.env)
         self.server.stop()
         code, out, err = self.finish(proc, timeout=LOST_DISPLAY_TIMEOUT_S)
         self.assertNotEqual(code, 0)
@@ -192,15 +213,15 @@ class PictureOnScreen(unittest.TestCase):
         proc = subprocess.Popen([PLAYER, "--data", DATA, "--from", "46000"] + args, env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
-        result = subprocess.run(["xdotool", "search", "--sync", "--name", "^3D!Vanqz$"], env=self.env,
+        result = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^3D!Vanqz$"], env=self.env,
                                 capture_output=True, text=True, timeout=WINDOW_TIMEOUT_S)
-        return proc, result.stdout.split()[0]
+        window = result.stdout.split()[0]
+        wait_for_show(window, self.env)
+        return proc, window
 
     def grab(self, window="root"):
         time.sleep(SHOW_SETTLE_S)
-        ppm = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.env, capture_output=True,
-                             timeout=30, check=True).stdout
-        return lit_box(ppm)
+        return lit_box(grab(window, self.env))
 
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + list(args), env=self.env, timeout=10, check=True)
@@ -225,7 +246,6 @@ class PictureOnScreen(unittest.TestCase):
         manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: manager.poll() is None and manager.kill())
         proc, window = self.start(WINDOWED)
-        self.xdotool("windowfocus", "--sync", window)
         self.xdotool("key", "--window", window, "F11")
         self.assertEqual(self.grab(), (0, 32, 1280, 960))
         self.xdotool("key", "--window", window, "alt+Return")
