@@ -4,7 +4,7 @@
 // texture the greetings materials left bound.
 #include "app/load_assets.h"
 
-#include <cstdio>
+#include <string>
 
 #include "fx/noise_textures.h"
 #include "fx/particle_list.h"
@@ -22,8 +22,11 @@ std::vector<std::string> LoadedAssetNames;
 namespace {
 
 constexpr const char* MaterialTextureDirectory = "texture";
-// Terrain materials whose pictures form the sky box: clamped so its edges show no seams.
-constexpr const char* SkyBoxTextureFiles[] = {"eg_bk.jpg", "eg_fr.jpg", "eg_lt.jpg", "eg_rt.jpg", "eg_up.jpg"};
+
+// Names as the program spells them: "3ddata\\NAME" and "texture\\NAME".
+std::string SceneFileName(const std::string& file) { return "3ddata\\" + file; }
+std::string PictureFileName(const std::string& file) { return std::string(MaterialTextureDirectory) + "\\" + file; }
+
 constexpr int TerrainStartCamera = 2;
 
 // Camera shake: each eye key moves by Random(100) / 55 (0 to 1.8 units) in x, y and z.
@@ -45,7 +48,7 @@ void LoadSceneFile(Scene& scene, const std::string& name) {
 
 void LoadMaterialTextures(Scene& scene) {
   for (const Material& material : scene.Materials) {
-    LoadedAssetNames.push_back(std::string(MaterialTextureDirectory) + "\\" + material.TextureFile);
+    LoadedAssetNames.push_back(PictureFileName(material.TextureFile));
   }
   LoadSceneTextures(scene, MaterialTextureDirectory);
 }
@@ -63,7 +66,7 @@ void ClampBoundTexture() {
 
 void ClampSkyBox(const Scene& terrain) {
   for (const Material& material : terrain.Materials) {
-    for (const char* name : SkyBoxTextureFiles) {
+    for (const char* name : SkyBoxPictures) {
       if (material.TextureFile == name) {  // exact, letter case included
         glBindTexture(GL_TEXTURE_2D, material.TextureName);
         ClampBoundTexture();
@@ -85,18 +88,6 @@ void CameraShake(Scene& scene) {
   }
 }
 
-std::string NumberedName(const char* prefix, int number, const char* suffix) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%s%d%s", prefix, number, suffix);
-  return buffer;
-}
-
-std::string BrainFrameName(int number) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "texture\\agy%02d.jpg", number);
-  return buffer;
-}
-
 // The particle list's sentinel and one invisible particle (size 0) that lives 101 passes.
 void PrepareParticles() {
   CreateParticleList();
@@ -108,7 +99,7 @@ void PrepareParticles() {
 }  // namespace
 
 void LoadingScreen() {
-  LoadPicture("texture\\load.jpg", Assets.LoadingTexture);  // left bound, texturing on
+  LoadPicture(PictureFileName(LoadingPicture), Assets.LoadingTexture);  // left bound, texturing on
   glBegin(GL_QUADS);
   for (const StripCorner& corner : LoadingStrip) {
     glTexCoord2f(corner.s, corner.t);
@@ -124,23 +115,23 @@ void LoadAssets() {
   PrepareParticles();
 
   for (int k = 0; k < TerrainCameraSceneCount; ++k) {
-    LoadSceneFile(Assets.TerrainCameraScenes[k], NumberedName("3ddata\\terep", k + 1, "cam.3dv"));
+    LoadSceneFile(Assets.TerrainCameraScenes[k], SceneFileName(TerrainCameraSceneFile(k + 1)));
   }
-  LoadSceneFile(Assets.TerrainScene, "3ddata\\terep.3dv");
-  LoadSceneFile(Assets.TerrainShadowScene, "3ddata\\terep_SHADOWMAP.3dv");
+  LoadSceneFile(Assets.TerrainScene, SceneFileName(TerrainSceneFile));
+  LoadSceneFile(Assets.TerrainShadowScene, SceneFileName(TerrainShadowSceneFile));
   LoadMaterialTextures(Assets.TerrainScene);
   LoadMaterialTextures(Assets.TerrainShadowScene);
 
-  LoadSceneFile(Assets.LabScene, "3ddata\\cam1.3dv");
+  LoadSceneFile(Assets.LabScene, SceneFileName(LabSceneFile));
   LoadMaterialTextures(Assets.LabScene);
 
-  LoadPicture("texture\\border.jpg", Assets.BorderTexture);
-  LoadPicture("texture\\buborek.tga", Assets.BubbleTexture);
-  LoadPicture("texture\\fust.tga", Assets.SmokeTexture);
-  LoadPicture("texture\\tollervanquis.jpg", Assets.GroupLogoTexture);
-  LoadPicture("texture\\vantrelline.jpg", Assets.TitleTexture);
-  LoadPicture("texture\\corner_logo.jpg", Assets.CornerLogoTexture);
-  for (int k = 0; k < BrainFrameCount; ++k) LoadPicture(BrainFrameName(k + 1), Assets.BrainFrames[k]);
+  LoadPicture(PictureFileName(BorderPicture), Assets.BorderTexture);
+  LoadPicture(PictureFileName(BubblePicture), Assets.BubbleTexture);
+  LoadPicture(PictureFileName(SmokePicture), Assets.SmokeTexture);
+  LoadPicture(PictureFileName(GroupLogoPicture), Assets.GroupLogoTexture);
+  LoadPicture(PictureFileName(TitlePicture), Assets.TitleTexture);
+  LoadPicture(PictureFileName(CornerLogoPicture), Assets.CornerLogoTexture);
+  for (int k = 0; k < BrainFrameCount; ++k) LoadPicture(PictureFileName(BrainFramePicture(k + 1)), Assets.BrainFrames[k]);
 
   BuildNoiseTextures();
   ClampSkyBox(Assets.TerrainScene);
@@ -149,13 +140,14 @@ void LoadAssets() {
   GlobalTint[0] = GlobalTint[1] = GlobalTint[2] = 1.0f;
 
   for (int k = 0; k < LabCameraSceneCount; ++k) {
-    LoadSceneFile(Assets.LabCameraScenes[k], NumberedName("3ddata\\laborcam", k + 1, ".3dv"));
+    LoadSceneFile(Assets.LabCameraScenes[k], SceneFileName(LabCameraSceneFile(k + 1)));
   }
-  for (const char* name : {"ventilator_shadow", "Box48", "Box49", "Box50", "Box51"}) HideObject(Assets.LabScene, name);
-  LoadPicture("texture\\lens.tga", Assets.LensTexture);
+  HideObject(Assets.LabScene, VentilatorShadowObject);
+  for (const char* name : VentilatorBladeObjects) HideObject(Assets.LabScene, name);
+  LoadPicture(PictureFileName(LensPicture), Assets.LensTexture);
 
-  LoadSceneFile(Assets.Cam2Scene, "3ddata\\cam2.3dv");
-  LoadSceneFile(Assets.GreetsScene, "3ddata\\greets.3dv");
+  LoadSceneFile(Assets.Cam2Scene, SceneFileName(SmokeCameraSceneFile));
+  LoadSceneFile(Assets.GreetsScene, SceneFileName(GreetingsSceneFile));
   LoadMaterialTextures(Assets.GreetsScene);
   // Nothing is bound here on purpose: this clamps the greetings scene's last material
   // texture (the scrolling text must not repeat), or the lens sprite without materials.
@@ -166,8 +158,8 @@ void LoadAssets() {
   CopyGridMesh(Assets.WaveGrid, Assets.WaveGridRest);
   BuildSpherePoints();
 
-  LoadPicture("texture\\doktorbacsi.jpg", Assets.DoctorTexture);
-  LoadPicture("texture\\uvegek.jpg", Assets.GlassTexture);
-  LoadPicture("texture\\credits.jpg", Assets.CreditsTexture);
-  LoadPicture("texture\\texture.tga", Assets.GridTexture);
+  LoadPicture(PictureFileName(DoctorPicture), Assets.DoctorTexture);
+  LoadPicture(PictureFileName(GlasswarePicture), Assets.GlassTexture);
+  LoadPicture(PictureFileName(CreditsPicture), Assets.CreditsTexture);
+  LoadPicture(PictureFileName(GridPicture), Assets.GridTexture);
 }

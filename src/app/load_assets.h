@@ -9,10 +9,7 @@
 #include "fx/grid_mesh.h"
 #include "platform/gl.h"
 #include "scene/scene_model.h"
-
-constexpr int TerrainCameraSceneCount = 5;
-constexpr int LabCameraSceneCount = 4;
-constexpr int BrainFrameCount = 30;
+#include "segments/data_set.h"
 
 struct TimelineAssets {
   Scene TerrainCameraScenes[TerrainCameraSceneCount];  // "terep1cam" .. "terep5cam" (numbers 1..5)

@@ -64,7 +64,7 @@ const SegmentRow SegmentSchedule[SegmentRowCount] = {
     {"LabSmoke", [](int32_t t) { return 149800 < t && t < 174000; }, LabSmoke},
     {"LabSmokeFade", [](int32_t t) { return 174000 < t && t < 175400; }, LabSmokeFade},
     {"CreditsAssemble", [](int32_t t) { return 175400 < t && t < 183833; }, CreditsAssemble},
-    {"CreditsScatter", [](int32_t t) { return 192266 < t && t < 200700; }, CreditsScatter},
+    {"CreditsScatter", [](int32_t t) { return 192266 < t && t < TimelineEndMs; }, CreditsScatter},
     {"CreditsHold", [](int32_t t) { return 183833 < t && t < 192266; }, CreditsHold},
 };
 

@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-constexpr int32_t TimelineEndMs = 200700;
+#include "segments/data_set.h"
+
 constexpr int32_t SceneFrameBaseMs = 25000;   // SceneFrame 0
 constexpr double SceneFrameMs = 38.0;         // timeline milliseconds per scene frame
 

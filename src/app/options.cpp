@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t TimelineLastMs = 200700;
 constexpr int32_t MaxModeSide = 16384;
 constexpr int32_t MaxFramesPerSecond = 1000;
 
@@ -64,7 +63,7 @@ bool EndsWithPng(std::string_view file) {
 bool ParseScreenshot(std::string_view text, ProgramOptions& options) {
   size_t colon = text.find(':');
   if (colon == std::string_view::npos) return false;
-  auto ms = ParseInt(text.substr(0, colon), 0, TimelineLastMs);
+  auto ms = ParseInt(text.substr(0, colon), 0, TimelineEndMs);
   std::string_view file = text.substr(colon + 1);
   if (!ms || !EndsWithPng(file)) return false;
   options.screenshots.push_back({*ms, std::string(file)});
@@ -126,7 +125,7 @@ bool ApplyValue(const OptionRule& rule, std::string_view value, ProgramOptions& 
       return fps.has_value();
     }
     case ValueKind::Milliseconds: {
-      auto ms = ParseInt(value, 0, TimelineLastMs);
+      auto ms = ParseInt(value, 0, TimelineEndMs);
       if (!ms) return false;
       (rule.name == "--from" ? options.fromMs : options.untilMs) = *ms;
       return true;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "segments/data_set.h"
+
 struct ScreenshotRequest {
   int32_t timelineMs = 0;
   std::string file;
@@ -21,7 +23,7 @@ struct ProgramOptions {
   bool fullScreen = true;      // --windowed / --fullscreen
   bool vsync = true;           // --no-vsync
   int32_t fromMs = 0;          // --from
-  int32_t untilMs = 200700;    // --until
+  int32_t untilMs = TimelineEndMs;  // --until
   int32_t fps = 0;             // --fps; 0: the real clock (offline modes default to 60)
   std::vector<ScreenshotRequest> screenshots;
   std::string capturePath;     // --capture

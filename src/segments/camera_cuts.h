@@ -3,21 +3,17 @@
 // Units: offsets and times in integer milliseconds; camera numbers count from 1, as the
 // camera scene files are numbered; a cut row counts from 0 (-1: no row passed yet).
 //
-// The terrain and the laboratory cut on the same 24 offsets (in time with the music),
-// counted from their own base times, each with its own camera column. A row applies once
-// the segment time d exceeds its offset strictly, and the last passed row decides.
+// The terrain and the laboratory cut on the same 24 offsets of the data set (in time with
+// the music), counted from their own base times, each with its own camera column. A row
+// applies once the segment time d exceeds its offset strictly, and the last passed row decides.
 #pragma once
 
 #include <cstdint>
 
-constexpr int CameraCutCount = 24;
-constexpr int32_t CameraCutOffsets[CameraCutCount] = {
-    2992,  3190,  6083,  6280,  9214,  9412,  12263, 12424, 15434, 15633, 18525, 18724,
-    21654, 21891, 24744, 24942, 27915, 28114, 31007, 31202, 34055, 34334, 35878, 37384};
+#include "segments/data_set.h"
+
 constexpr int TerrainCutCameras[CameraCutCount] = {4, 5, 3, 1, 3, 4, 3, 2, 3, 5, 3, 1,
                                                    3, 4, 3, 2, 4, 5, 1, 3, 4, 5, 4, 3};
-constexpr int32_t TerrainCutBaseMs = 25000;
-constexpr int32_t LabCutBaseMs = 87400;
 // The camera in force before the first cut: the terrain was given camera scene 2 while
 // loading; the laboratory copies its camera 2 every frame.
 constexpr int FirstCutCamera = 2;

@@ -11,6 +11,7 @@
 #include "fx/random.h"
 #include "platform/gl.h"
 #include "scene/scene_renderer.h"
+#include "segments/data_set.h"
 #include "segments/particle_pass.h"
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
@@ -18,8 +19,6 @@
 
 namespace {
 
-constexpr Vec3 GreetingsEye = {-164.9882f, -18.1332f, 0.5354f};
-constexpr Vec3 GreetingsTarget = {-142.4269f, -4.9003f, -3.429f};
 // With the set-up's projection scale 0.00001 this clips 0.1 scene units in front of the eye.
 constexpr float GreetingsNearPlane = 0.000001f;
 constexpr int32_t GreetingsObject = 0;

@@ -14,6 +14,7 @@
 #include "platform/gl.h"
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
+#include "segments/data_set.h"
 #include "segments/particle_pass.h"
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
@@ -21,13 +22,8 @@
 
 namespace {
 
-// Each outlet spreads over a 10 x 10 square of whole-number positions at the ceiling.
+// Each outlet spreads over a 10 x 10 square of whole-number positions round its centre.
 constexpr int32_t OutletSpread = 10;
-constexpr float OutletZ = 440.0f;
-struct Outlet {
-  float x, y;  // corner of the spread square
-};
-constexpr Outlet Outlets[] = {{-5.0f, 135.0f}, {-5.0f, -145.0f}, {135.0f, -5.0f}, {-145.0f, -5.0f}};
 constexpr int SmokeRounds = 2;
 
 // Drift: Random(20) / 40 - 0.25 units per frame in x and y; the smoke sinks 6 per frame.
@@ -43,13 +39,14 @@ float Drift(int32_t draw) { return static_cast<float>(draw / DriftDivisor - Drif
 
 void AddSmoke() {
   for (int round = 0; round < SmokeRounds; ++round) {
-    for (const Outlet& outlet : Outlets) {
+    for (const OutletCentre& outlet : SmokeOutlets) {
+      const float cornerX = outlet.x - OutletSpread / 2, cornerY = outlet.y - OutletSpread / 2;
       // Draw order: y velocity, x velocity, y position, x position.
       const float vy = Drift(Random(DriftRange));
       const float vx = Drift(Random(DriftRange));
       const int32_t dy = Random(OutletSpread);
       const int32_t dx = Random(OutletSpread);
-      AddParticle(outlet.x + dx, outlet.y + dy, OutletZ, vx, vy, SinkSpeed, SmokeGrey, SmokeGrey, SmokeGrey, SmokeLife,
+      AddParticle(cornerX + dx, cornerY + dy, OutletZ, vx, vy, SinkSpeed, SmokeGrey, SmokeGrey, SmokeGrey, SmokeLife,
                   SmokeSize, ViewEye, ViewTarget);
     }
   }

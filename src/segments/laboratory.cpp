@@ -14,6 +14,7 @@
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
 #include "segments/camera_cuts.h"
+#include "segments/data_set.h"
 #include "segments/particle_pass.h"
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
@@ -21,15 +22,12 @@
 
 namespace {
 
-constexpr float VentilatorAxisY = -1000.0f;  // the axis is the vertical line x = 0, y = -1000
 constexpr float ShadowGrey = 0.5f;
-constexpr const char* VentilatorShadowName = "ventilator_shadow";
-constexpr const char* BladeNames[] = {"Box48", "Box49", "Box50", "Box51"};
 
 // Bubbles start on a 60 x 60 square above each tube's foot and rise 1.6 units per frame.
 constexpr int32_t BubbleSpread = 60;
-constexpr float BubbleCornerX = 180.0f;
-constexpr float BubbleCornerY[] = {-1030.0f, -1230.0f, -830.0f};
+constexpr float BubbleCornerX = TubeX - BubbleSpread / 2;
+constexpr float BubbleCornerY[] = {TubeY[0] - BubbleSpread / 2, TubeY[1] - BubbleSpread / 2, TubeY[2] - BubbleSpread / 2};
 constexpr float BubbleStartZ = 32.0f;
 constexpr float BubbleRise = 1.6f;
 constexpr float BubbleLife = 1.5f;
@@ -54,9 +52,9 @@ void DrawVentilator(float frame) {
   glRotatef(VentilatorAngleDegrees(frame), 0.0f, 0.0f, 1.0f);
   glTranslatef(0.0f, -VentilatorAxisY, 0.0f);
   SetSceneColour(ShadowGrey, ShadowGrey, ShadowGrey);
-  DrawSceneObject(lab, FindObject(lab, VentilatorShadowName), 0.0f);
+  DrawSceneObject(lab, FindObject(lab, VentilatorShadowObject), 0.0f);
   SetSceneColour(1.0f, 1.0f, 1.0f);
-  for (const char* name : BladeNames) DrawSceneObject(lab, FindObject(lab, name), 0.0f);
+  for (const char* name : VentilatorBladeObjects) DrawSceneObject(lab, FindObject(lab, name), 0.0f);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ TEST(Options, NoArgumentsIsTheClassicRun) {
   EXPECT_FALSE(options.modeGiven);
   EXPECT_TRUE(options.vsync);
   EXPECT_EQ(options.fromMs, 0);
-  EXPECT_EQ(options.untilMs, 200700);
+  EXPECT_EQ(options.untilMs, TimelineEndMs);
   EXPECT_EQ(options.fps, 0);
   EXPECT_FALSE(IsOfflineRun(options));
 }

@@ -23,6 +23,7 @@
 #include "scene/scene_file.h"
 #include "scenes/scene_mesh.h"
 #include "scenes/terrain_shape.h"
+#include "segments/data_set.h"
 
 namespace fs = std::filesystem;
 
@@ -87,12 +88,13 @@ TEST_F(GeneratedScenes, SecondRunWritesTheSameBytes) {
 // pictures) and is at most 512 x 512.
 TEST_F(GeneratedScenes, EveryFileLoadsWithItsCameraAndPictures) {
   ASSERT_EQ(status_, 0);
+  constexpr int Terrain = TerrainFlightFrames, Lab = LabFlightFrames, Smoke = SmokeFlightFrames;
   const std::vector<std::tuple<std::string, bool, int>> files = {
-      {"terep.3dv", false, 990},     {"terep_SHADOWMAP.3dv", false, 990}, {"terep1cam.3dv", true, 990},
-      {"terep2cam.3dv", true, 990},  {"terep3cam.3dv", true, 990},        {"terep4cam.3dv", true, 990},
-      {"terep5cam.3dv", true, 990},  {"cam1.3dv", false, 980},            {"laborcam1.3dv", true, 980},
-      {"laborcam2.3dv", true, 980},  {"laborcam3.3dv", true, 980},        {"laborcam4.3dv", true, 980},
-      {"cam2.3dv", true, 990},       {"greets.3dv", false, 990}};
+      {"terep.3dv", false, Terrain},    {"terep_SHADOWMAP.3dv", false, Terrain}, {"terep1cam.3dv", true, Terrain},
+      {"terep2cam.3dv", true, Terrain}, {"terep3cam.3dv", true, Terrain},        {"terep4cam.3dv", true, Terrain},
+      {"terep5cam.3dv", true, Terrain}, {"cam1.3dv", false, Lab},                {"laborcam1.3dv", true, Lab},
+      {"laborcam2.3dv", true, Lab},     {"laborcam3.3dv", true, Lab},            {"laborcam4.3dv", true, Lab},
+      {"cam2.3dv", true, Smoke},        {"greets.3dv", false, 990}};
   for (const auto& [name, cameraOnly, lastFrame] : files) {
     SCOPED_TRACE(name);
     const Scene scene = Load(name);
@@ -160,7 +162,7 @@ TEST_F(GeneratedScenes, TerrainFlightsStayAboveGroundAndWater) {
   const TerrainShape shape;
   for (int i = 1; i <= 5; ++i) {
     const auto keys = Track(Load("terep" + std::to_string(i) + "cam.3dv"));
-    for (int frame = 0; frame <= 990; ++frame) {
+    for (int frame = 0; frame <= TerrainFlightFrames; ++frame) {
       const Vec3 eye = EvaluateTrack(keys, static_cast<float>(frame), true);
       ASSERT_GT(eye.z - std::max(shape.SurfaceHeight(eye.x, eye.y), WaterLevel), 15.0f)
           << "camera " << i << " frame " << frame;
@@ -172,19 +174,20 @@ TEST_F(GeneratedScenes, LaboratoryHasTheVentilatorTubesAndOutlets) {
   ASSERT_EQ(status_, 0);
   const Scene lab = Load("cam1.3dv");
   EXPECT_LE(TriangleCount(lab), 5000);
-  for (const char* name : {"Box48", "Box49", "Box50", "Box51", "ventilator_shadow"}) {
+  for (const char* name : {VentilatorBladeObjects[0], VentilatorBladeObjects[1], VentilatorBladeObjects[2],
+                           VentilatorBladeObjects[3], VentilatorShadowObject}) {
     SCOPED_TRACE(name);
     const int32_t index = Find(lab, name);
     ASSERT_GE(index, 0);
     const SceneObject& object = lab.Objects[index];
     EXPECT_EQ(object.PositionKeyCount, 0);
-    // Turned about x = 0, y = -1000 by the segment: centred on that line, in the room.
+    // Turned about x = 0, y = VentilatorAxisY by the segment: centred on that line, in the room.
     float lowX = 1e9f, highX = -1e9f, lowY = 1e9f, highY = -1e9f;
     for (const Vec3& v : object.Vertices) {
       lowX = std::min(lowX, v.x), highX = std::max(highX, v.x), lowY = std::min(lowY, v.y), highY = std::max(highY, v.y);
       EXPECT_TRUE(v.z >= 0 && v.z <= 450) << v.z;
     }
-    EXPECT_LE(std::hypot(std::max(std::fabs(lowX), std::fabs(highX)), std::max(std::fabs(lowY + 1000), std::fabs(highY + 1000))), 300);
+    EXPECT_LE(std::hypot(std::max(std::fabs(lowX), std::fabs(highX)), std::max(std::fabs(lowY - VentilatorAxisY), std::fabs(highY - VentilatorAxisY))), 300);
   }
   // Cameras inside the room, under the ceiling.
   for (const char* name : {"laborcam1.3dv", "laborcam2.3dv", "laborcam3.3dv", "laborcam4.3dv", "cam2.3dv"}) {
@@ -206,7 +209,7 @@ TEST_F(GeneratedScenes, GreetingsPlaneFacesTheCameraWithTheStripLeftToRight) {
   const SceneObject& plane = greets.Objects[0];
   ASSERT_TRUE(plane.HasTexCoords);
   EXPECT_EQ(greets.Materials[plane.MaterialIndex].TextureFile, "greets.tga");
-  const Vec3 eye{-164.9882f, -18.1332f, 0.5354f}, target{-142.4269f, -4.9003f, -3.429f};
+  const Vec3 eye = GreetingsEye, target = GreetingsTarget;
   const Vec3 forward = Normalised(target - eye);
   const Vec3 right = Normalised(Cross(forward, {0, 0, 1})), up = Cross(right, forward);
   float lowU = 1e9f, highU = -1e9f;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scene/scene_file.h"
+#include "segments/data_set.h"
 
 namespace {
 
@@ -102,15 +103,14 @@ bool WriteTimelineDataSet(const std::string& root) {
   Scene lab;
   AddMaterial(lab, "floor.jpg");
   AddSquare(lab, "floor", {0, -1000, 0}, 2000, 0);
-  for (const char* name : {"ventilator_shadow", "Box48", "Box49", "Box50", "Box51"}) {
-    AddSquare(lab, name, {0, -900, 300}, 100, 0);
-  }
+  AddSquare(lab, VentilatorShadowObject, {0, -900, 300}, 100, 0);
+  for (const char* name : VentilatorBladeObjects) AddSquare(lab, name, {0, -900, 300}, 100, 0);
   save(lab, "cam1.3dv");
   for (int k = 1; k <= 4; ++k) {
     save(CameraScene({900, -1000.0f - 100 * k, 250}, {0, -1000, 150}), ("laborcam" + std::to_string(k) + ".3dv").c_str());
   }
   save(CameraScene({0, -700, 300}, {0, 0, 150}), "cam2.3dv");
-  Scene greets = CameraScene({-165, -18, 0.5f}, {-142, -5, -3.4f});
+  Scene greets = CameraScene(GreetingsEye, GreetingsTarget);
   greets.FarPlane = 0.01f;  // 1000 scene units at the set-up's scale of 0.00001
   AddMaterial(greets, "greets.tga");
   AddSquare(greets, "greetings", {-140, -5, -3}, 40, 0, true);
@@ -125,10 +125,6 @@ bool WriteTimelineDataSet(const std::string& root) {
   ok = WritePicture(pictures / "tollervanquis.jpg", LogoColour) && ok;
   ok = WritePicture(pictures / "vantrelline.jpg", TitleColour) && ok;
   ok = WritePicture(pictures / "credits.jpg", CreditsColour) && ok;
-  for (int k = 1; k <= 30; ++k) {
-    char name[16];
-    std::snprintf(name, sizeof name, "agy%02d.jpg", k);
-    ok = WritePicture(pictures / name, DefaultColour) && ok;
-  }
+  for (int k = 1; k <= BrainFrameCount; ++k) ok = WritePicture(pictures / BrainFramePicture(k), DefaultColour) && ok;
   return ok;
 }

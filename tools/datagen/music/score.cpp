@@ -2,14 +2,19 @@
 
 #include <cmath>
 
+#include "segments/camera_cuts.h"
+#include "segments/segment_ramps.h"
+
 namespace {
 
 constexpr double SamplesPerMs = SampleRate / 1000.0;
 constexpr int BeatsPerCutPair = 8;  // two 4/4 bars from one cut pair to the next
 
-// Schedule moments the form follows (ms).
-constexpr double HitMs = 7500, BuildMs = 9600, ReplayMs = 62500, BreakdownMs = 75100;
-constexpr double GreetingsMs = 124800, SmokeMs = 149800, CreditsMs = 175400;
+// Schedule moments the form follows (ms): the logo's hit and the title, the replays and the
+// wave grid after them, the greetings, the smoke and the credits.
+constexpr double HitMs = LogoAssembleEndMs, BuildMs = LogoToTitleStartMs;
+constexpr double ReplayMs = ReplayWindows[0].start, BreakdownMs = ReplayWindows[ReplayCount - 1].end;
+constexpr double GreetingsMs = GreetingsStartMs, SmokeMs = SmokeStartMs, CreditsMs = CreditsAssembleStartMs;
 constexpr int LastCutPair = static_cast<int>(CutPairOffsetsMs.size()) - 1;
 
 struct Block {

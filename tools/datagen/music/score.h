@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "music/synth.h"
+#include "segments/data_set.h"
 
 enum class Section { Intro, Hit, Build, Terrain, Replay, Breakdown, Lab, Greetings, Smoke, Credits };
 
@@ -23,14 +24,15 @@ struct Bar {
   int beats;           // beats in this bar (3, 4 or 5)
 };
 
-// The camera cuts that the music follows come in pairs about 3.1 s apart, at these offsets (ms)
-// after the start of the terrain flight (25000 ms) and again after 87400 ms in the laboratory.
-inline constexpr std::array<double, 11> CutPairOffsetsMs = {2992,  6083,  9214,  12263, 15434, 18525,
-                                                             21654, 24744, 27915, 31007, 34055};
-inline constexpr double TerrainCutBaseMs = 25000;
-inline constexpr double LabCutBaseMs = 87400;
-inline constexpr double PieceMs = 201000;       // file length: the presentation ends at 200700
-inline constexpr double FadeEndMs = 200700;     // silent from here on
+// The camera cuts that the music follows: the first cut of each pair, in ms after the start of
+// the terrain flight (TerrainCutBaseMs) and again after LabCutBaseMs in the laboratory.
+inline constexpr std::array<double, CameraCutPairCount> CutPairOffsetsMs = [] {
+  std::array<double, CameraCutPairCount> offsets{};
+  for (int k = 0; k < CameraCutPairCount; ++k) offsets[k] = CameraCutOffsets[2 * k];
+  return offsets;
+}();
+inline constexpr double PieceMs = 201000;              // file length: a little past the end of the show
+inline constexpr double FadeEndMs = TimelineEndMs;     // silent from here on
 
 // Least-squares line through the cut offsets: pair k falls near first + k * spacing.
 struct CutLine {

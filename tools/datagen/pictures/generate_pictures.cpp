@@ -19,24 +19,23 @@ struct PictureJob {
 
 std::vector<PictureJob> PictureJobs() {
   std::vector<PictureJob> jobs = {
-      {"load.jpg", Format::Jpeg, MakeLoadingStrip},
-      {"border.jpg", Format::Jpeg, MakeBorder},
-      {"buborek.tga", Format::Tga, [](TextRenderer&) { return MakeBubbleSprite(); }},
-      {"fust.tga", Format::Tga, [](TextRenderer&) { return MakeSmokeSprite(); }},
-      {"tollervanquis.jpg", Format::Jpeg, MakeGroupLogo},
-      {"vantrelline.jpg", Format::Jpeg, MakeTitleCard},
-      {"corner_logo.jpg", Format::Jpeg, MakeCornerLogo},
-      {"lens.tga", Format::Tga, [](TextRenderer&) { return MakeLensSprite(); }},
-      {"doktorbacsi.jpg", Format::Jpeg, MakeDoctor},
-      {"uvegek.jpg", Format::Jpeg, MakeGlassware},
-      {"credits.jpg", Format::Jpeg, MakeCredits},
-      {"texture.tga", Format::Tga, [](TextRenderer&) { return MakeGridTexture(); }},
-      {"greets.tga", Format::Tga, MakeGreetingsStrip},
+      {LoadingPicture, Format::Jpeg, MakeLoadingStrip},
+      {BorderPicture, Format::Jpeg, MakeBorder},
+      {BubblePicture, Format::Tga, [](TextRenderer&) { return MakeBubbleSprite(); }},
+      {SmokePicture, Format::Tga, [](TextRenderer&) { return MakeSmokeSprite(); }},
+      {GroupLogoPicture, Format::Jpeg, MakeGroupLogo},
+      {TitlePicture, Format::Jpeg, MakeTitleCard},
+      {CornerLogoPicture, Format::Jpeg, MakeCornerLogo},
+      {LensPicture, Format::Tga, [](TextRenderer&) { return MakeLensSprite(); }},
+      {DoctorPicture, Format::Jpeg, MakeDoctor},
+      {GlasswarePicture, Format::Jpeg, MakeGlassware},
+      {CreditsPicture, Format::Jpeg, MakeCredits},
+      {GridPicture, Format::Tga, [](TextRenderer&) { return MakeGridTexture(); }},
+      {GreetingsPicture, Format::Tga, MakeGreetingsStrip},
   };
   for (int frame = 0; frame < BrainFrameCount; ++frame) {
-    char name[16];
-    std::snprintf(name, sizeof name, "agy%02d.jpg", frame + 1);
-    jobs.push_back({name, Format::Jpeg, [frame](TextRenderer& text) { return MakeBrainFrame(text, frame); }});
+    jobs.push_back({BrainFramePicture(frame + 1), Format::Jpeg,
+                    [frame](TextRenderer& text) { return MakeBrainFrame(text, frame); }});
   }
   return jobs;
 }

@@ -3,12 +3,12 @@
 
 #include "common/canvas.h"
 #include "common/text_render.h"
+#include "segments/data_set.h"
 
 // Sizes. Full-screen pictures are 4:3 like the show's camera; the corner box is square.
 constexpr int FullWidth = 1024, FullHeight = 768;
 constexpr int SpriteSide = 256;
 constexpr int BrainSide = 128;
-constexpr int BrainFrameCount = 30;
 constexpr int GreetsWidth = 2048, GreetsHeight = 128;
 
 Canvas MakeLoadingStrip(TextRenderer& text);

@@ -9,6 +9,7 @@
 
 #include "scene_mesh.h"
 #include "scene_parts.h"
+#include "segments/data_set.h"
 
 namespace {
 
@@ -21,22 +22,19 @@ constexpr float StripAspect = 2048.0f / 128.0f;
 constexpr float PlaneWidth = 46.0f;
 constexpr float PlaneTurn = 0.25f;          // radians: the right end recedes a little
 
-const Vec3 Eye{-164.9882f, -18.1332f, 0.5354f};
-const Vec3 Target{-142.4269f, -4.9003f, -3.429f};
-
 }  // namespace
 
 bool GenerateGreetsScene(const std::filesystem::path& out, std::string& error) {
   Scene scene;
   scene.Name = "greets";
-  const int material = AddMaterial(scene, {"greetings", "greets.tga"});
+  const int material = AddMaterial(scene, {"greetings", GreetingsPicture});
 
-  const Vec3 forward = Normalised(Target - Eye);
+  const Vec3 forward = Normalised(GreetingsTarget - GreetingsEye);
   const Vec3 right = Normalised(Cross(forward, {0, 0, 1}));
   const Vec3 up = Cross(right, forward);
   const Vec3 along = right * std::cos(PlaneTurn) + forward * std::sin(PlaneTurn);
   const float height = PlaneWidth / (StripAspect * StripWindow);
-  const Vec3 centre = Target;
+  const Vec3 centre = GreetingsTarget;
   const Vec3 halfAlong = along * (PlaneWidth / 2), halfUp = up * (height / 2);
 
   // Warm light along the top of the letters, cool along the bottom.
@@ -48,6 +46,6 @@ bool GenerateGreetsScene(const std::filesystem::path& out, std::string& error) {
                     centre - halfAlong + halfUp, 1, 2, 0, 0, StripWindow, 1);
   AddObject(scene, plane);
 
-  SetCamera(scene, FieldOfView, NearPlane, FarPlane, {{0, Eye, Target}, {LastFrame, Eye, Target}});
-  return WriteSceneFile(scene, out, "greets.3dv", error);
+  SetCamera(scene, FieldOfView, NearPlane, FarPlane, {{0, GreetingsEye, GreetingsTarget}, {LastFrame, GreetingsEye, GreetingsTarget}});
+  return WriteSceneFile(scene, out, GreetingsSceneFile, error);
 }

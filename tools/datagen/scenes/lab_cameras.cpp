@@ -37,16 +37,16 @@ std::array<LabFlight, 4> PlanLabFlights() {
   constexpr int Step = 49;
   std::array<LabFlight, 4> flights;
   // 1: a close pass along the tubes, rising with the bubbles.
-  flights[0] = {0.9f, Flight(LabFrames, Step, [](float s) {
+  flights[0] = {0.9f, Flight(LabFlightFrames, Step, [](float s) {
                   const float y = -1400 + 500 * s, z = 60 + 250 * s;
                   return std::pair{Vec3{40, y, z}, Vec3{TubeX + 20, y + 150, z + 10}};
                 })};
   // 2: round the ventilator at a distance, the fan overhead against the light well and its
   // shadow turning on the floor, with the tubes, the benches and the back wall behind.
-  flights[1] = {1.15f, Flight(LabFrames, Step, [](float s) {
+  flights[1] = {1.15f, Flight(LabFlightFrames, Step, [](float s) {
                   const float a = 1.45f + 3.2f * s, radius = 400;
-                  const Vec3 eye{radius * std::cos(a), VentilatorY + radius * std::sin(a), 175 + 20 * std::sin(5 * s)};
-                  return std::pair{eye, Vec3{0, VentilatorY, 205}};
+                  const Vec3 eye{radius * std::cos(a), VentilatorAxisY + radius * std::sin(a), 175 + 20 * std::sin(5 * s)};
+                  return std::pair{eye, Vec3{0, VentilatorAxisY, 205}};
                 })};
   // 3: high in the corners, wide views of the whole room.
   static constexpr std::array<Waypoint, 3> Corners = {{
@@ -54,7 +54,7 @@ std::array<LabFlight, 4> PlanLabFlights() {
       {0.5f, {-450, -1460, 380}, {0, -900, 120}},
       {0.98f, {40, -1470, 380}, {-20, -700, 110}},
   }};
-  flights[2] = {1.1f, Flight(LabFrames, Step, [](float s) { return Through(Corners, s); })};
+  flights[2] = {1.1f, Flight(LabFlightFrames, Step, [](float s) { return Through(Corners, s); })};
   // 4: along the benches at standing height, then the door, the shelves of bottles, and a
   // look back down the room to the light well from under the smoke outlets.
   static constexpr std::array<Waypoint, 6> Walk = {{
@@ -65,12 +65,12 @@ std::array<LabFlight, 4> PlanLabFlights() {
       {0.66f, {180, -260, 200}, {520, 20, 160}},
       {0.84f, {240, 160, 230}, {0, -1000, 190}},
   }};
-  flights[3] = {1.0f, Flight(LabFrames, Step, [](float s) { return Through(Walk, s); })};
+  flights[3] = {1.0f, Flight(LabFlightFrames, Step, [](float s) { return Through(Walk, s); })};
   return flights;
 }
 
 std::vector<CameraKey> PlanSmokeFlight() {
-  return Flight(SmokeFrames, 110, [](float s) {
+  return Flight(SmokeFlightFrames, 110, [](float s) {
     const Vec3 eye{-280 + 220 * s, -700 + 40 * std::sin(s * 3.0f), 210 - 20 * s};
     return std::pair{eye, Vec3{20 - 40 * s, 40, 200}};
   });

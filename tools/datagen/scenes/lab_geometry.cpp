@@ -247,7 +247,7 @@ void AddPipes(Scene& scene, const LabMaterials& m) {
 // The smoke outlets: short collars in the ceiling joined by a cross of ducts.
 void AddOutlets(Scene& scene, const LabMaterials& m) {
   MeshBuilder ducts("smoke_outlets", m.metal, Tinted({0.9f, 0.9f, 0.86f}));
-  for (const auto& [x, y] : Outlets) {
+  for (const auto& [x, y] : SmokeOutlets) {
     ducts.AddCylinder({x, y, OutletZ - 12}, 24, 20, RoomTop - OutletZ + 12, 8, false, false);
   }
   ducts.AddBox({-130, -12, OutletZ + 2}, {130, 12, RoomTop}, 1.0f / 100, true);
@@ -255,7 +255,7 @@ void AddOutlets(Scene& scene, const LabMaterials& m) {
   AddObject(scene, ducts);
   // Dark openings inside the collars.
   MeshBuilder holes("outlet_openings", m.plain, Unlit({0.03f, 0.03f, 0.03f}));
-  for (const auto& [x, y] : Outlets) holes.AddCylinder({x, y, OutletZ - 4}, 19, 19, 0.1f, 8, true, false);
+  for (const auto& [x, y] : SmokeOutlets) holes.AddCylinder({x, y, OutletZ - 4}, 19, 19, 0.1f, 8, true, false);
   holes.DropTexCoords();
   AddObject(scene, holes);
 }
@@ -284,35 +284,35 @@ void AddLamps(Scene& scene, const LabMaterials& m) {
 // and drawn, turned, by the laboratory segment).
 void AddVentilator(Scene& scene, const LabMaterials& m) {
   MeshBuilder motor("ventilator_motor", m.metal, Tinted({0.7f, 0.72f, 0.75f}));
-  motor.AddCylinder({0, VentilatorY, BladeHigh}, 26, 20, 22, 10, true, true);
-  motor.AddCylinder({0, VentilatorY, BladeHigh + 22}, 5, 5, RoomTop - BladeHigh - 22, 6, false, false);
-  motor.AddCylinder({0, VentilatorY, RoomTop - 14}, WellRadius + 4, WellRadius + 4, 14, 16, false, false);
+  motor.AddCylinder({0, VentilatorAxisY, BladeHigh}, 26, 20, 22, 10, true, true);
+  motor.AddCylinder({0, VentilatorAxisY, BladeHigh + 22}, 5, 5, RoomTop - BladeHigh - 22, 6, false, false);
+  motor.AddCylinder({0, VentilatorAxisY, RoomTop - 14}, WellRadius + 4, WellRadius + 4, 14, 16, false, false);
   AddObject(scene, motor);
 
   MeshBuilder well("light_well", m.well, Unlit({1, 1, 1}));
-  AddDisc(well, {0, VentilatorY, RoomTop - 1}, {0, 0, -1}, {1, 0, 0}, WellRadius, 16);
+  AddDisc(well, {0, VentilatorAxisY, RoomTop - 1}, {0, 0, -1}, {1, 0, 0}, WellRadius, 16);
   AddObject(scene, well);
   MeshBuilder beam("light_beam", m.beam, Unlit({1, 1, 1}));
-  beam.AddLathe({0, VentilatorY, 0}, {{WellRadius + 50, 0}, {WellRadius - 10, RoomTop - 14}}, 14);
+  beam.AddLathe({0, VentilatorAxisY, 0}, {{WellRadius + 50, 0}, {WellRadius - 10, RoomTop - 14}}, 14);
   AddObject(scene, beam);
 
-  MeshBuilder shadow("ventilator_shadow", m.shadow, Unlit({1, 1, 1}));
+  MeshBuilder shadow(VentilatorShadowObject, m.shadow, Unlit({1, 1, 1}));
   const float s = VentilatorShadowHalf;
-  shadow.AddQuad({-s, VentilatorY - s, 1}, {s, VentilatorY - s, 1}, {s, VentilatorY + s, 1}, {-s, VentilatorY + s, 1},
+  shadow.AddQuad({-s, VentilatorAxisY - s, 1}, {s, VentilatorAxisY - s, 1}, {s, VentilatorAxisY + s, 1}, {-s, VentilatorAxisY + s, 1},
                  0, 0, 1, 1);
   shadow.DropColours();
   AddObject(scene, shadow);
 
   const float w = BladeHalfWidth;
   const std::array<std::array<Vec3, 2>, 4> blades = {{
-      {{{BladeInner, VentilatorY - w, BladeLow}, {BladeOuter, VentilatorY + w, BladeHigh}}},
-      {{{-w, VentilatorY + BladeInner, BladeLow}, {w, VentilatorY + BladeOuter, BladeHigh}}},
-      {{{-BladeOuter, VentilatorY - w, BladeLow}, {-BladeInner, VentilatorY + w, BladeHigh}}},
-      {{{-w, VentilatorY - BladeOuter, BladeLow}, {w, VentilatorY - BladeInner, BladeHigh}}},
+      {{{BladeInner, VentilatorAxisY - w, BladeLow}, {BladeOuter, VentilatorAxisY + w, BladeHigh}}},
+      {{{-w, VentilatorAxisY + BladeInner, BladeLow}, {w, VentilatorAxisY + BladeOuter, BladeHigh}}},
+      {{{-BladeOuter, VentilatorAxisY - w, BladeLow}, {-BladeInner, VentilatorAxisY + w, BladeHigh}}},
+      {{{-w, VentilatorAxisY - BladeOuter, BladeLow}, {w, VentilatorAxisY - BladeInner, BladeHigh}}},
   }};
   for (int i = 0; i < 4; ++i) {
     // Seen against the light well from below: dark undersides, lit edges.
-    MeshBuilder blade("Box" + std::to_string(48 + i), m.blade, [](Vec3 p, Vec3 n) {
+    MeshBuilder blade(VentilatorBladeObjects[i], m.blade, [](Vec3 p, Vec3 n) {
       return n.z < -0.5f ? Colour{0.16f, 0.17f, 0.19f} : LabLight(p, n) * 0.8f;
     });
     blade.AddBox(blades[i][0], blades[i][1], 1.0f / 160);

@@ -10,7 +10,7 @@ const std::array<Light, 14> Lights = {{
     {{-410, -1250, 438}, Warm * 1.5f, 210, 3, true},        // over the first bench
     {{-410, -800, 438}, Warm * 1.5f, 210, 3, true},         // over the second bench
     {{380, -1000, 438}, Cool * 1.2f, 230, 3, true},         // over the work table
-    {{0, VentilatorY, 449}, Colour{0.95f, 0.97f, 1.0f} * 1.7f, 300, 1.5f, false},  // light well
+    {{0, VentilatorAxisY, 449}, Colour{0.95f, 0.97f, 1.0f} * 1.7f, 300, 1.5f, false},  // light well
     {{-250, -330, 438}, Cool * 1.1f, 260, 1.5f, true},
     {{330, 120, 438}, Warm * 1.25f, 270, 1.5f, true},       // over the shelves
     {{-200, 290, 438}, Cool * 1.1f, 260, 1.5f, true},       // by the door

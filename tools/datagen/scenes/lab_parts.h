@@ -21,27 +21,23 @@
 #include <vector>
 
 #include "scene_mesh.h"
+#include "segments/data_set.h"
 
 inline constexpr float Pi = std::numbers::pi_v<float>;
 inline constexpr float RoomLowX = -520, RoomHighX = 520, RoomLowY = -1560, RoomHighY = 480, RoomTop = 450;
 inline constexpr float NearPlane = 0.0006f;  // 6 scene units
 inline constexpr float FarPlane = 0.35f;     // 3500 scene units: the room's diagonal and more
-inline constexpr int LabFrames = 980;
-inline constexpr int SmokeFrames = 990;
 
-// The ventilator turns about the vertical line x = 0, y = VentilatorY (the segment's axis),
+// The ventilator turns about the segment's axis (x = 0, y = VentilatorAxisY, data_set.h),
 // under a round light well in the ceiling that throws its shadow on the floor.
-inline constexpr float VentilatorY = -1000;
 inline constexpr float BladeLow = 402, BladeHigh = 406, BladeInner = 24, BladeOuter = 172, BladeHalfWidth = 18;
 inline constexpr float VentilatorShadowHalf = 190;
 inline constexpr float WellRadius = 200;
-// Glass tubes: bubbles start at z = 32 above (180..240, y0 - 30..y0 + 30) and rise ~240.
-inline constexpr float TubeX = 210;
-inline constexpr std::array<float, 3> TubeY = {-1000, -1200, -800};
+// Glass tubes at (TubeX, TubeY[k]) (data_set.h): bubbles start at z = 32 within 30 units of
+// the axis and rise ~240.
 inline constexpr float TubeRadius = 44, TubeBase = 30, TubeTop = 330, LiquidTop = 300;
-// Smoke outlets in the ceiling around the origin, where the smoke segment emits.
-inline constexpr std::array<std::array<float, 2>, 4> Outlets = {{{0, 140}, {0, -140}, {140, 0}, {-140, 0}}};
-inline constexpr float OutletZ = 440;
+// Smoke outlets in the ceiling round the origin, where the smoke segment emits: SmokeOutlets
+// at OutletZ (data_set.h).
 // Furniture that the baked light must go round.
 inline constexpr float BenchDepth = 122, BenchHeight = 96;
 inline constexpr std::array<float, 2> BenchY = {-1450, -1000};  // each bench runs 400 units from here

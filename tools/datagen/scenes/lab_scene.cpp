@@ -14,16 +14,16 @@ bool GenerateLabScenes(const std::filesystem::path& out, std::string& error) {
   lab.Name = "cam1";
   AddLabGeometry(lab);
   SetCamera(lab, flights[1].fieldOfView, NearPlane, FarPlane, flights[1].keys);
-  if (!WriteSceneFile(lab, out, "cam1.3dv", error)) return false;
+  if (!WriteSceneFile(lab, out, LabSceneFile, error)) return false;
 
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < LabCameraSceneCount; ++i) {
     Scene camera;
     camera.Name = "laborcam" + std::to_string(i + 1);
     SetCamera(camera, flights[i].fieldOfView, NearPlane, FarPlane, flights[i].keys);
-    if (!WriteSceneFile(camera, out, camera.Name + ".3dv", error)) return false;
+    if (!WriteSceneFile(camera, out, LabCameraSceneFile(i + 1), error)) return false;
   }
   Scene smoke;
   smoke.Name = "cam2";
   SetCamera(smoke, SmokeFieldOfView, NearPlane, FarPlane, PlanSmokeFlight());
-  return WriteSceneFile(smoke, out, "cam2.3dv", error);
+  return WriteSceneFile(smoke, out, SmokeCameraSceneFile, error);
 }

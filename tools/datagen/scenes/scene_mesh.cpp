@@ -7,6 +7,7 @@
 #include <fstream>
 #include <numbers>
 
+#include "scene/scene_animation.h"
 #include "scene/scene_file.h"
 
 Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
@@ -205,17 +206,12 @@ void SetCamera(Scene& scene, float fieldOfView, float nearPlane, float farPlane,
 }
 
 Vec3 EvaluateTrack(const std::vector<CameraKey>& keys, float frame, bool eye) {
-  auto at = [&](size_t i) { return eye ? keys[i].eye : keys[i].target; };
-  const size_t n = keys.size();
-  if (frame <= keys.front().frame) return at(0);
-  if (frame >= keys.back().frame) return at(n - 1);
-  size_t j = 0;
-  while (j + 2 < n && frame >= keys[j + 1].frame) ++j;
-  auto tangent = [&](size_t i) { return (at(std::min(i + 1, n - 1)) - at(i == 0 ? 0 : i - 1)) * (1.0f / 6.0f); };
-  const float t = (frame - keys[j].frame) / static_cast<float>(keys[j + 1].frame - keys[j].frame);
-  const float s = 1.0f - t;
-  return at(j) * (s * s * s) + (at(j) + tangent(j)) * (3 * s * s * t) + (at(j + 1) - tangent(j + 1)) * (3 * s * t * t) +
-         at(j + 1) * (t * t * t);
+  Scene camera;
+  SetCamera(camera, 0, 0, 0, keys);
+  BuildCameraTangents(camera);
+  Vec3 eyeAt, targetAt;
+  EvaluateCamera(camera, frame, eyeAt, targetAt);
+  return eye ? eyeAt : targetAt;
 }
 
 int TriangleCount(const Scene& scene) {

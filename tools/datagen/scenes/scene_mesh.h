@@ -95,8 +95,8 @@ struct CameraKey {
 // Sets the scene's projection (field of view in radians, clip distances in the renderer's
 // scaled units, see scene_model.h) and both camera tracks.
 void SetCamera(Scene& scene, float fieldOfView, float nearPlane, float farPlane, const std::vector<CameraKey>& keys);
-// The eye or target position that the engine's camera spline gives at `frame` for these keys
-// (the same uniform Catmull-Rom curve), for checking paths against the ground.
+// The eye or target position that the engine's own camera spline gives at `frame` for these
+// keys, for checking paths against the ground.
 Vec3 EvaluateTrack(const std::vector<CameraKey>& keys, float frame, bool eye);
 
 int TriangleCount(const Scene& scene);

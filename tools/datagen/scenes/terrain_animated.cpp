@@ -18,7 +18,7 @@ constexpr int BalloonKeyStep = 90;  // frames between position keys
 }  // namespace
 
 Vec3 BalloonPosition(const Balloon& b, int frame) {
-  const float f = static_cast<float>(frame) / FlightFrames;
+  const float f = static_cast<float>(frame) / TerrainFlightFrames;
   return b.start + b.drift * f + Vec3{18 * std::sin(frame * 0.013f + b.pattern), 0, 12 * std::sin(frame * 0.02f)};
 }
 
@@ -57,7 +57,7 @@ void AddBalloons(Scene& scene) {
     });
     basket.AddBox({-3, -3, 0}, {3, 3, 5}, 0.1f);
     basket.DropTexCoords();
-    for (int frame = 0; frame <= FlightFrames; frame += BalloonKeyStep) {
+    for (int frame = 0; frame <= TerrainFlightFrames; frame += BalloonKeyStep) {
       envelope.AddPositionKey(frame, BalloonPosition(b, frame));
       basket.AddPositionKey(frame, BalloonPosition(b, frame));
     }
@@ -85,7 +85,7 @@ void AddBirds(Scene& scene) {
     const int rank = (i + 1) / 2;
     const Vec3 slot = heading * (-9.0f * rank) + side * (i % 2 ? 8.0f * rank : -8.0f * rank);
     const Vec3 start = Vec3{-300, -1100, 170} + slot;
-    for (int frame = 0; frame <= FlightFrames; frame += 110)
+    for (int frame = 0; frame <= TerrainFlightFrames; frame += 110)
       bird.AddPositionKey(frame, start + heading * (2.4f * frame) + Vec3{0, 0, 6 * std::sin(frame * 0.05f + i)});
     AddObject(scene, bird);
   }
@@ -118,7 +118,7 @@ void AddGlints(Scene& scene, const TerrainShape& shape) {
       ++placed;
     }
     mesh.DropColours();
-    for (int frame = 0; frame <= FlightFrames; frame += 30) {
+    for (int frame = 0; frame <= TerrainFlightFrames; frame += 30) {
       const float phase = frame * 0.21f + group * 2.1f;
       mesh.AddPositionKey(frame, {4 * std::sin(phase), 4 * std::cos(phase * 0.7f), 0});
     }

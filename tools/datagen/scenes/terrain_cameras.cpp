@@ -8,19 +8,19 @@
 
 namespace {
 
-// Keys every KeyStep frames from 0 to FlightFrames; path(f) gives eye and target at frame f.
+// Keys every KeyStep frames from 0 to TerrainFlightFrames; path(f) gives eye and target at frame f.
 constexpr int KeyStep = 90;
 
 template <typename Path>
 std::vector<CameraKey> Flight(Path path) {
   std::vector<CameraKey> keys;
-  for (int frame = 0; frame <= FlightFrames; frame += KeyStep) {
-    const auto [eye, target] = path(static_cast<float>(frame) / FlightFrames);
+  for (int frame = 0; frame <= TerrainFlightFrames; frame += KeyStep) {
+    const auto [eye, target] = path(static_cast<float>(frame) / TerrainFlightFrames);
     keys.push_back({frame, eye, target});
   }
-  if (keys.back().frame != FlightFrames) {
+  if (keys.back().frame != TerrainFlightFrames) {
     const auto [eye, target] = path(1.0f);
-    keys.push_back({FlightFrames, eye, target});
+    keys.push_back({TerrainFlightFrames, eye, target});
   }
   return keys;
 }
@@ -54,7 +54,7 @@ std::array<std::vector<CameraKey>, 5> PlanFlights(const TerrainShape& shape) {
   });
   // 4: alongside the first balloon, then past it, keeping it in view.
   flights[3] = Flight([&](float s) {
-    const int frame = static_cast<int>(s * FlightFrames);
+    const int frame = static_cast<int>(s * TerrainFlightFrames);
     const Vec3 balloon = BalloonPosition(Balloons[0], frame) + Vec3{0, 0, 40};
     const float a = 3.6f - 2.6f * s;
     const float r = 190 - 60 * s;
@@ -78,7 +78,7 @@ std::vector<std::pair<Vec3, float>> LowCorridors(const TerrainShape& shape,
   constexpr float HalfWidth = 55.0f;
   std::vector<std::pair<Vec3, float>> corridor;
   for (const auto& flight : flights)
-    for (int frame = 0; frame <= FlightFrames; frame += 4) {
+    for (int frame = 0; frame <= TerrainFlightFrames; frame += 4) {
       const Vec3 eye = EvaluateTrack(flight, static_cast<float>(frame), true);
       if (eye.z - shape.SurfaceHeight(eye.x, eye.y) < TreeReach) corridor.push_back({eye, HalfWidth});
     }

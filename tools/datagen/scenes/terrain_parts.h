@@ -3,7 +3,7 @@
 // five camera flights over it.
 //
 // Units: scene units, z up; the ground spans -TerrainHalf..TerrainHalf in x and y, water at
-// z = 0. Animation frames 0..FlightFrames (38 ms each in the flight). Clip distances of the
+// z = 0. Animation frames 0..TerrainFlightFrames (38 ms each in the flight). Clip distances of the
 // camera scenes are in units of 10000 scene units (the renderer's world scale).
 //
 // The landscape's sources share this header: the sky box (terrain_sky.cpp), the ground, the
@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "scene_mesh.h"
+#include "segments/data_set.h"
 #include "terrain_shape.h"
 
-inline constexpr int FlightFrames = 990;
 inline constexpr float FieldOfView = 0.95f;      // radians, vertical
 inline constexpr float NearPlane = 0.0012f;      // 12 scene units
 inline constexpr float FarPlane = 1.6f;          // 16000 scene units: the far corners of the sky box
@@ -87,7 +87,7 @@ void AddGlints(Scene& scene, const TerrainShape& shape);
 
 // --- Camera flights (terrain_cameras.cpp) ---
 
-// The five flights, keyed every few frames from 0 to FlightFrames.
+// The five flights, keyed every few frames from 0 to TerrainFlightFrames.
 std::array<std::vector<CameraKey>, 5> PlanFlights(const TerrainShape& shape);
 // Points under the flights where the eye passes low enough to touch a tree, with the
 // corridor's half-width: plants stay out of these circles.

@@ -24,19 +24,19 @@ bool GenerateTerrainScenes(const std::filesystem::path& out, std::string& error)
   if (!WritePlantPicture(out, error)) return false;
   AddPlants(terrain, shape, PlacePlants(shape, LowCorridors(shape, flights)));
   SetCamera(terrain, FieldOfView, NearPlane, FarPlane, flights[1]);
-  if (!WriteSceneFile(terrain, out, "terep.3dv", error)) return false;
+  if (!WriteSceneFile(terrain, out, TerrainSceneFile, error)) return false;
 
   Scene shadow;
   shadow.Name = "terep_SHADOWMAP";
   if (!AddShadowLayer(shadow, shape, out, error)) return false;
   SetCamera(shadow, FieldOfView, NearPlane, FarPlane, flights[1]);
-  if (!WriteSceneFile(shadow, out, "terep_SHADOWMAP.3dv", error)) return false;
+  if (!WriteSceneFile(shadow, out, TerrainShadowSceneFile, error)) return false;
 
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0; i < TerrainCameraSceneCount; ++i) {
     Scene camera;
     camera.Name = "terep" + std::to_string(i + 1) + "cam";
     SetCamera(camera, FieldOfView, NearPlane, FarPlane, flights[i]);
-    if (!WriteSceneFile(camera, out, camera.Name + ".3dv", error)) return false;
+    if (!WriteSceneFile(camera, out, TerrainCameraSceneFile(i + 1), error)) return false;
   }
   return true;
 }

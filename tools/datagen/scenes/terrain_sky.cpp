@@ -13,11 +13,11 @@ struct SkyFace {
 };
 
 const std::array<SkyFace, 5> SkyFaces = {{
-    {"eg_fr.jpg", {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
-    {"eg_bk.jpg", {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
-    {"eg_rt.jpg", {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
-    {"eg_lt.jpg", {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
-    {"eg_up.jpg", {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
+    {SkyBoxPictures[0], {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+    {SkyBoxPictures[1], {0, -1, 0}, {-1, 0, 0}, {0, 0, 1}},
+    {SkyBoxPictures[2], {1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+    {SkyBoxPictures[3], {-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+    {SkyBoxPictures[4], {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}},
 }};
 
 // Distant mountains: their height above the horizon (radians) by azimuth; a sum of whole

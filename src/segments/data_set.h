@@ -1,0 +1,101 @@
+// The contract between the timeline and its data set: the facts that the player, the
+// generator (tools/datagen) and the tests share. File names, counts, the fixed camera of the
+// greetings, the positions and object names the segments rely on, the camera-cut offsets
+// and the end of the timeline. Header only and free of GL, so the generator includes it.
+//
+// Units: timeline milliseconds; scene units with z up; scene frames of the segment's own
+// rate; camera and picture numbers count from 1, as the files are numbered.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "scene/scene_model.h"
+
+// --- Time ----------------------------------------------------------------------------------
+
+// The timeline's last millisecond: the show ends here and the soundtrack is silent from here.
+inline constexpr int32_t TimelineEndMs = 200700;
+
+// The camera cuts of the terrain and the laboratory: the same 24 offsets, in time with the
+// music, counted from each segment's base time. They come in pairs about 3.1 s apart (the
+// even rows start a pair), and the last two come singly.
+inline constexpr int CameraCutCount = 24;
+inline constexpr int32_t CameraCutOffsets[CameraCutCount] = {
+    2992,  3190,  6083,  6280,  9214,  9412,  12263, 12424, 15434, 15633, 18525, 18724,
+    21654, 21891, 24744, 24942, 27915, 28114, 31007, 31202, 34055, 34334, 35878, 37384};
+inline constexpr int CameraCutPairCount = 11;
+inline constexpr int32_t TerrainCutBaseMs = 25000;
+inline constexpr int32_t LabCutBaseMs = 87400;
+
+// Animation frames each camera flight spans (the segment's window at its frame rate fits in).
+inline constexpr int TerrainFlightFrames = 990;  // 25000..62500 ms at 38 ms a frame
+inline constexpr int LabFlightFrames = 980;      // 87600..124800 ms at 38 ms a frame
+inline constexpr int SmokeFlightFrames = 990;    // 149800..175400 ms at 26 ms a frame
+
+// --- Files ---------------------------------------------------------------------------------
+// Names relative to the data folder's "3ddata" (scenes) and "texture" (pictures) folders.
+
+inline constexpr int TerrainCameraSceneCount = 5;  // "terep1cam.3dv" .. "terep5cam.3dv"
+inline constexpr const char* TerrainSceneFile = "terep.3dv";
+inline constexpr const char* TerrainShadowSceneFile = "terep_SHADOWMAP.3dv";
+inline constexpr const char* LabSceneFile = "cam1.3dv";
+inline constexpr int LabCameraSceneCount = 4;      // "laborcam1.3dv" .. "laborcam4.3dv"
+inline constexpr const char* SmokeCameraSceneFile = "cam2.3dv";
+inline constexpr const char* GreetingsSceneFile = "greets.3dv";
+
+inline std::string TerrainCameraSceneFile(int number) { return "terep" + std::to_string(number) + "cam.3dv"; }
+inline std::string LabCameraSceneFile(int number) { return "laborcam" + std::to_string(number) + ".3dv"; }
+
+inline constexpr const char* LoadingPicture = "load.jpg";
+inline constexpr const char* BorderPicture = "border.jpg";
+inline constexpr const char* BubblePicture = "buborek.tga";
+inline constexpr const char* SmokePicture = "fust.tga";
+inline constexpr const char* GroupLogoPicture = "tollervanquis.jpg";
+inline constexpr const char* TitlePicture = "vantrelline.jpg";
+inline constexpr const char* CornerLogoPicture = "corner_logo.jpg";
+inline constexpr const char* LensPicture = "lens.tga";
+inline constexpr const char* DoctorPicture = "doktorbacsi.jpg";
+inline constexpr const char* GlasswarePicture = "uvegek.jpg";
+inline constexpr const char* CreditsPicture = "credits.jpg";
+inline constexpr const char* GridPicture = "texture.tga";
+inline constexpr const char* GreetingsPicture = "greets.tga";
+
+// The turning brain of the frame overlay, one picture per step of a half turn.
+inline constexpr int BrainFrameCount = 30;
+inline std::string BrainFramePicture(int number) {  // "agy01.jpg" .. "agy30.jpg"
+  char name[16];
+  std::snprintf(name, sizeof name, "agy%02d.jpg", number);
+  return name;
+}
+
+// The sky box's faces among the terrain's material pictures: front, back, right, left, up.
+// The loading phase clamps these (letter case included) so the box shows no seams.
+inline constexpr std::array<const char*, 5> SkyBoxPictures = {"eg_fr.jpg", "eg_bk.jpg", "eg_rt.jpg", "eg_lt.jpg",
+                                                              "eg_up.jpg"};
+
+// --- The greetings' fixed camera -----------------------------------------------------------
+
+inline constexpr Vec3 GreetingsEye = {-164.9882f, -18.1332f, 0.5354f};
+inline constexpr Vec3 GreetingsTarget = {-142.4269f, -4.9003f, -3.429f};
+
+// --- The laboratory ------------------------------------------------------------------------
+
+// The ventilator turns about the vertical line x = 0, y = VentilatorAxisY. Its blades and
+// their floor shadow are separate objects, hidden at loading and drawn turned by the segment.
+inline constexpr float VentilatorAxisY = -1000.0f;
+inline constexpr const char* VentilatorShadowObject = "ventilator_shadow";
+inline constexpr std::array<const char*, 4> VentilatorBladeObjects = {"Box48", "Box49", "Box50", "Box51"};
+
+// The glass tubes the bubbles rise in: their axes stand at (TubeX, TubeY[k]).
+inline constexpr float TubeX = 210.0f;
+inline constexpr std::array<float, 3> TubeY = {-1000.0f, -1200.0f, -800.0f};
+
+// The smoke outlets in the ceiling: centres (x, y) at height OutletZ.
+struct OutletCentre {
+  float x, y;
+};
+inline constexpr std::array<OutletCentre, 4> SmokeOutlets = {{{0, 140}, {0, -140}, {140, 0}, {-140, 0}}};
+inline constexpr float OutletZ = 440.0f;
