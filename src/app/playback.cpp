@@ -24,6 +24,9 @@ namespace {
 constexpr int64_t MsPerSecond = 1000;
 constexpr uint32_t FpsIntervalMs = 500;      // the status line's rate is measured over this
 constexpr uint32_t PausedPollMs = 10;        // a paused pass waits this long for keys
+// While paused the kept picture is presented again this often (a window uncovered or
+// resized gets its picture back), and at once when the status line comes or goes.
+constexpr uint32_t PausedPresentMs = 100;
 constexpr const char* GapName = "-";         // the status line's segment between windows
 
 struct PlaybackState {
@@ -36,6 +39,8 @@ struct PlaybackState {
   bool frameDrawn = false;     // keys wait for the first frame: before it TimelineMs is not yet --from
   int32_t stepBase = 0;        // where the frame steps count from: the pause's or the last jump's time
   int32_t steps = 0;
+  uint32_t presentedAt = 0;    // wall clock of the last presentation while paused
+  bool presentNow = false;     // the paused picture changed: present it on the next pass
   uint32_t fpsSince = 0;       // wall clock at the start of the rate's interval
   int32_t fpsFrames = 0;
   double fps = 0;
@@ -135,7 +140,9 @@ bool ApplyKey(const KeyEvent& event) {
       else Playback.pausing = !Playback.pausing;
       return false;
     case KeyPress::F1:
-      if (!event.repeat) Playback.statusLine = !Playback.statusLine;
+      if (event.repeat) return false;
+      Playback.statusLine = !Playback.statusLine;
+      Playback.presentNow = true;
       return false;
     case KeyPress::Left: JumpTo(TimelineMs - SeekStepMs); return true;
     case KeyPress::Right: JumpTo(TimelineMs + SeekStepMs); return true;
@@ -171,9 +178,14 @@ bool BeginPlaybackPass() {
     if (ApplyKey(event)) break;
   }
   if (!Playback.paused || Playback.drawPending) return true;
-  DrawKeptFrame(ScreenWidth, ScreenHeight);
-  if (Playback.statusLine) DrawStatusLine(StatusText(), ScreenWidth, ScreenHeight);
-  PresentFrame();
+  const uint32_t now = ReadWallClockMs();
+  if (Playback.presentNow || now - Playback.presentedAt >= PausedPresentMs) {
+    DrawKeptFrame(ScreenWidth, ScreenHeight);
+    if (Playback.statusLine) DrawStatusLine(StatusText(), ScreenWidth, ScreenHeight);
+    PresentFrame();
+    Playback.presentedAt = now;
+    Playback.presentNow = false;
+  }
   SleepMs(PausedPollMs);
   return false;
 }

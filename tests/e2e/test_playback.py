@@ -40,18 +40,19 @@ def offline_frames(args, shots):
                                check=True).stdout for path in files]
 
 
-class Playback(unittest.TestCase):
-    def start(self, args=()):
-        """Starts the player in a window of MODE on a server of its own (a closing window of
-        an earlier run cannot disturb the search for this one) and returns once it has the
-        keyboard."""
+class PlayerRun:
+    """The player in a window of MODE on an Xvfb server of its own (so a closing window of an
+    earlier run never meets the search for this one), focused for the keys."""
+
+    def __init__(self, test, args=()):
+        self.test = test
         server = Xvfb()
-        self.addCleanup(server.stop)
+        test.addCleanup(server.stop)
         self.env = server.env(base_env())
         self.proc = subprocess.Popen([PLAYER, "--data", DATA, "--mode", MODE, "--windowed"] + list(args),
                                      env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         proc = self.proc
-        self.addCleanup(lambda: proc.poll() is None and proc.kill())
+        test.addCleanup(lambda: proc.poll() is None and proc.kill())
         self.window = find_window("^3D!Vanqz$", self.env)
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window], env=self.env, timeout=10)
 
@@ -71,7 +72,7 @@ class Playback(unittest.TestCase):
             if done(picture, last):
                 return picture
             last = picture
-        self.fail("the window never showed " + what)
+        self.test.fail("the window never showed " + what)
 
     def wait_for_show(self):
         """Returns once the show runs: the loading picture stands still, the opening does not."""
@@ -86,49 +87,51 @@ class Playback(unittest.TestCase):
 
     def finish(self):
         out, err = self.proc.communicate(timeout=RUN_TIMEOUT_S)
-        self.assertEqual(self.proc.returncode, 1, err)
+        self.test.assertEqual(self.proc.returncode, 1, err)
         return out
 
     def quit(self):
         self.keys("Escape")
         return quit_line(self.finish())
 
+
+class Playback(unittest.TestCase):
     def test_pause_holds_the_picture_and_the_status_line_comes_and_goes(self):
         (at_zero,) = offline_frames([], [0])
-        self.start()
-        self.wait_for_show()
-        self.keys("space")
-        paused = self.wait_for_still()
+        run = PlayerRun(self)
+        run.wait_for_show()
+        run.keys("space")
+        paused = run.wait_for_still()
         time.sleep(1)
-        self.assertEqual(self.grab(), paused, "a paused picture changed")
-        self.keys("F1")
-        self.wait_for_still(unlike=paused)
-        self.keys("F1")
-        self.wait_for_picture(paused, "the picture without the status line")
+        self.assertEqual(run.grab(), paused, "a paused picture changed")
+        run.keys("F1")
+        run.wait_for_still(unlike=paused)
+        run.keys("F1")
+        run.wait_for_picture(paused, "the picture without the status line")
         # Before 0 the timeline stops at 0, and the music with it.
-        self.keys("Home", "Left")
-        self.wait_for_picture(at_zero, "the frame at 0")
-        self.assertEqual(self.quit(), (0, 0, 0.0))
+        run.keys("Home", "Left")
+        run.wait_for_picture(at_zero, "the frame at 0")
+        self.assertEqual(run.quit(), (0, 0, 0.0))
 
     def test_right_twice_moves_the_timeline_ten_seconds(self):
         (at_ten,) = offline_frames(["--from", "10000"], [10000])
         started = time.monotonic()
-        self.start()
-        self.wait_for_show()
-        self.keys("Right", "Right", "space")
-        self.wait_for_still()
+        run = PlayerRun(self)
+        run.wait_for_show()
+        run.keys("Right", "Right", "space")
+        run.wait_for_still()
         elapsed_ms = (time.monotonic() - started) * 1000
         # Playing: ten seconds on from wherever the timeline stood, which is less than the
         # time since the start.
-        ms, _, _ = self.quit()
+        ms, _, _ = run.quit()
         self.assertGreaterEqual(ms, 10000)
         self.assertLessEqual(ms, 10000 + elapsed_ms)
 
         # Paused at the start, exactly ten seconds on, the music too.
-        self.start()
-        self.keys("space", "Home", "Right", "Right")
-        self.wait_for_picture(at_ten, "the frame at 10000")
-        ms, position, ratio = self.quit()
+        run = PlayerRun(self)
+        run.keys("space", "Home", "Right", "Right")
+        run.wait_for_picture(at_ten, "the frame at 10000")
+        ms, position, ratio = run.quit()
         self.assertEqual(ms, 10000)
         self.assertAlmostEqual(ratio, BYTES_PER_MS, delta=BYTES_PER_MS / 100)
 
@@ -138,45 +141,40 @@ class Playback(unittest.TestCase):
         # inherits it off, and finds the sparks of the frames before.
         at, two_on = offline_frames(["--from", "80000"], [80000, 80033])
         self.assertNotEqual(at, two_on)
-        self.start()
-        self.keys("space", "Home", *["Right"] * 16, "period", "period", "period")
-        self.keys("Home", *["Right"] * 16)
-        self.wait_for_picture(at, "the jump to 80000 as a run started there draws it")
-        self.keys("period", "period")
-        self.wait_for_picture(two_on, "two steps on as the run draws them")
-        self.keys("comma", "comma")
-        self.wait_for_picture(at, "two steps back")
-        ms, _, _ = self.quit()
+        run = PlayerRun(self)
+        run.keys("space", "Home", *["Right"] * 16, "period", "period", "period")
+        run.keys("Home", *["Right"] * 16)
+        run.wait_for_picture(at, "the jump to 80000 as a run started there draws it")
+        run.keys("period", "period")
+        run.wait_for_picture(two_on, "two steps on as the run draws them")
+        run.keys("comma", "comma")
+        run.wait_for_picture(at, "two steps back")
+        ms, _, _ = run.quit()
         self.assertEqual(ms, 80000)
 
     def test_music_keeps_its_ratio_to_the_timeline_after_jumps_and_pauses(self):
-        # SDL's dummy driver falls behind real time a little with every buffer it mixes,
-        # more on a busy machine, so a run's ratio depends on how long the music has played
-        # since it was last put on the clock: both runs play most of their time after it.
-        self.start()
-        self.wait_for_show()
-        time.sleep(20)
-        straight_ms, _, straight = self.quit()
-        self.assertGreater(straight_ms, 15000)
-
-        self.start()
-        self.wait_for_show()
-        self.keys("Right", "Right")
-        time.sleep(1)
-        self.keys("space")
+        # SDL's dummy driver falls behind real time whenever its thread waits for the CPU,
+        # by a per cent or more over 20 s on a busy machine. So both runs play side by side,
+        # over the same part of the timeline, and end together.
+        straight, jumped = PlayerRun(self), PlayerRun(self)
+        straight.wait_for_show()
+        jumped.wait_for_show()
+        jumped.keys("Right", "Right", "Left", "Left")
+        jumped.keys("space")
         time.sleep(1.5)
-        self.keys("space")
-        self.keys("Left", "Next", "Right")
-        time.sleep(15)
-        ms, _, ratio = self.quit()
+        jumped.keys("space")
+        time.sleep(18)
+        ms, _, ratio = jumped.quit()
+        straight_ms, _, straight_ratio = straight.quit()
         self.assertGreater(ms, 15000)
-        self.assertAlmostEqual(ratio, straight, delta=straight / 100)
+        self.assertGreater(straight_ms, 15000)
+        self.assertAlmostEqual(ratio, straight_ratio, delta=straight_ratio / 100)
 
     def test_a_jump_past_the_end_ends_the_show_as_its_end_does(self):
-        self.start(["--from", "180000"])
-        self.keys("space")  # paused, the show cannot reach its end by itself
-        self.keys(*["Right"] * 5)
-        out = self.finish()
+        run = PlayerRun(self, ["--from", "180000"])
+        run.keys("space")  # paused, the show cannot reach its end by itself
+        run.keys(*["Right"] * 5)
+        out = run.finish()
         self.assertIsNone(QUIT_LINE.match(out.splitlines()[-1]) if out else None, out)
 
 
