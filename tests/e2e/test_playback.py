@@ -98,20 +98,31 @@ class PlayerRun:
 class Playback(unittest.TestCase):
     def test_pause_holds_the_picture_and_the_status_line_comes_and_goes(self):
         (at_zero,) = offline_frames([], [0])
-        run = PlayerRun(self)
-        run.wait_for_show()
-        run.keys("space")
-        paused = run.wait_for_still()
-        time.sleep(1)
-        self.assertEqual(run.grab(), paused, "a paused picture changed")
-        run.keys("F1")
-        run.wait_for_still(unlike=paused)
-        run.keys("F1")
-        run.wait_for_picture(paused, "the picture without the status line")
-        # Before 0 the timeline stops at 0, and the music with it.
-        run.keys("Home", "Left")
-        run.wait_for_picture(at_zero, "the frame at 0")
-        self.assertEqual(run.quit(), (0, 0, 0.0))
+        # Straight in the window, and scaled from the chosen-size picture into a bigger one.
+        for window_size in (None, ("800", "500")):
+            with self.subTest(window_size=window_size):
+                run = PlayerRun(self)
+                if window_size:
+                    subprocess.run(["xdotool", "windowsize", "--sync", run.window, *window_size], env=run.env,
+                                   timeout=30, check=True)
+                run.wait_for_show()
+                run.keys("space")
+                paused = run.wait_for_still()
+                if window_size:
+                    self.assertTrue(paused.startswith(b"P6\n%s %s\n" % tuple(v.encode() for v in window_size)))
+                time.sleep(1)
+                self.assertEqual(run.grab(), paused, "a paused picture changed")
+                run.keys("F1")
+                run.wait_for_still(unlike=paused)
+                run.keys("F1")
+                run.wait_for_picture(paused, "the picture without the status line")
+                if window_size:
+                    run.quit()
+                    continue
+                # Before 0 the timeline stops at 0, and the music with it.
+                run.keys("Home", "Left")
+                run.wait_for_picture(at_zero, "the frame at 0")
+                self.assertEqual(run.quit(), (0, 0, 0.0))
 
     def test_right_twice_moves_the_timeline_ten_seconds(self):
         (at_ten,) = offline_frames(["--from", "10000"], [10000])
