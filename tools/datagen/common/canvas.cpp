@@ -47,6 +47,17 @@ void AppendBytes(void* context, void* data, int size) {
 
 unsigned char ToByte(float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 
+// 8-bit RGBA rows, top row first, colour and alpha clamped to 0..1.
+std::vector<unsigned char> RgbaBytes(const Canvas& canvas) {
+  std::vector<unsigned char> pixels;
+  pixels.reserve(canvas.colour.size() * 4);
+  for (size_t i = 0; i < canvas.colour.size(); ++i) {
+    const Colour c = canvas.colour[i];
+    pixels.insert(pixels.end(), {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(canvas.alpha[i])});
+  }
+  return pixels;
+}
+
 bool WriteBytes(const std::vector<unsigned char>& bytes, const std::filesystem::path& file, std::string& error) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -225,15 +236,21 @@ bool WriteJpeg(const Canvas& canvas, const std::filesystem::path& file, std::str
 }
 
 bool WriteTga(const Canvas& canvas, const std::filesystem::path& file, std::string& error) {
-  std::vector<unsigned char> pixels;
-  pixels.reserve(canvas.colour.size() * 4);
-  for (size_t i = 0; i < canvas.colour.size(); ++i) {
-    const Colour c = canvas.colour[i];
-    pixels.insert(pixels.end(), {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(canvas.alpha[i])});
-  }
+  const std::vector<unsigned char> pixels = RgbaBytes(canvas);
   std::vector<unsigned char> bytes;
   if (!stbi_write_tga_to_func(AppendBytes, &bytes, canvas.width, canvas.height, 4, pixels.data())) {
     error = file.string() + ": cannot encode the TGA picture";
+    return false;
+  }
+  return WriteBytes(bytes, file, error);
+}
+
+bool WritePng(const Canvas& canvas, const std::filesystem::path& file, std::string& error) {
+  const std::vector<unsigned char> pixels = RgbaBytes(canvas);
+  std::vector<unsigned char> bytes;
+  const int rowBytes = canvas.width * 4;
+  if (!stbi_write_png_to_func(AppendBytes, &bytes, canvas.width, canvas.height, 4, pixels.data(), rowBytes)) {
+    error = file.string() + ": cannot encode the PNG picture";
     return false;
   }
   return WriteBytes(bytes, file, error);

@@ -101,3 +101,4 @@ float FractalNoise(float x, float y, int octaves, uint32_t seed);
 constexpr int JpegQuality = 90;
 bool WriteJpeg(const Canvas& canvas, const std::filesystem::path& file, std::string& error);
 bool WriteTga(const Canvas& canvas, const std::filesystem::path& file, std::string& error);
+bool WritePng(const Canvas& canvas, const std::filesystem::path& file, std::string& error);
