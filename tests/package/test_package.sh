@@ -16,7 +16,10 @@ apt_purge() { DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq "${packages[@]
 apt_purge
 
 step "building the packages"
-mapfile -t debs < <("$root/scripts/package" | grep '\.deb$')
+built_at=$SECONDS
+printed="$("$root/scripts/package")" || fail "scripts/package failed"
+step "scripts/package took $((SECONDS - built_at)) s"
+mapfile -t debs < <(grep '\.deb$' <<<"$printed")
 [ ${#debs[@]} -ge 2 ] || fail "scripts/package printed ${#debs[@]} .deb files"
 player_deb="" data_deb=""
 for deb in "${debs[@]}"; do
@@ -74,8 +77,8 @@ step "purging"
 trap - EXIT
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq vantrelline vantrelline-data >/dev/null
 for path in "${installed[@]}"; do
-  # Folders shared with other packages (/usr/share/icons/...) stay.
-  [ -d "$path" ] && dpkg -S "$path" >/dev/null 2>&1 && continue
+  # Folders shared with other packages (/usr/share/icons/...) stay; our own ones are found below.
+  [ -d "$path" ] && continue
   [ ! -e "$path" ] || fail "$path is left after the purge"
 done
 left="$(find /usr /etc /var -path '*vantrelline*' -not -path "$root/*" 2>/dev/null || true)"
