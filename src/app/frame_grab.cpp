@@ -2,8 +2,11 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include "app/frame_grab.h"
 
+#include <png.h>
 #include <stb_image_write.h>
+#include <zlib.h>
 
+#include <csetjmp>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -13,7 +16,35 @@
 
 namespace {
 constexpr int RgbBytes = 3;
+// The fastest deflate level with the "up" row filter: a show frame compresses about as well
+// as at the default level and several times faster.
+constexpr int PngCompressionLevel = Z_BEST_SPEED;
+constexpr int PngRowFilter = PNG_FILTER_UP;
+
+// libpng reports errors by longjmp; only plain values live in this frame.
+bool EncodePng(FILE* file, const FrameImage& image) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_compression_level(png, PngCompressionLevel);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PngRowFilter);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+  png_write_info(png, info);
+  const size_t rowBytes = static_cast<size_t>(image.width) * RgbBytes;
+  for (int32_t row = 0; row < image.height; ++row) {
+    png_write_row(png, image.rgb.data() + row * rowBytes);
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
 }
+}  // namespace
 
 void GrabFrameRegion(int32_t width, int32_t height, FrameImage& image) {
   image.width = width;
@@ -34,16 +65,17 @@ void GrabFrame(FrameImage& image) {
 }
 
 bool WriteFramePng(const std::string& path, const FrameImage& image, std::string& error) {
-  // stb_image_write reports no reason; probe the file first so the message can name one.
-  FILE* probe = std::fopen(path.c_str(), "wb");
-  if (!probe) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  if (!file) {
     error = "cannot write \"" + path + "\": " + std::strerror(errno);
     return false;
   }
-  std::fclose(probe);
-  int stride = image.width * RgbBytes;
-  if (!stbi_write_png(path.c_str(), image.width, image.height, RgbBytes, image.rgb.data(), stride)) {
-    error = "cannot write \"" + path + "\": PNG encoding failed";
+  const bool encoded = EncodePng(file, image);
+  const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+  const int writeError = errno;
+  const bool closed = std::fclose(file) == 0;
+  if (!encoded || !flushed || !closed) {
+    error = "cannot write \"" + path + "\": " + (encoded ? std::strerror(writeError) : "PNG encoding failed");
     return false;
   }
   return true;

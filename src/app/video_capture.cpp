@@ -9,11 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <mutex>
+#include <thread>
 
 #include "app/frame_grab.h"
 #include "app/main_loop.h"
@@ -29,6 +33,27 @@ constexpr const char* PartialSuffix = ".partial";
 constexpr int ProgressBarWidth = 30;
 constexpr double ProgressRefreshSeconds = 0.25;
 constexpr int FrameNumberDigits = 6;
+// Frames read back but not yet written: the render thread goes on drawing while a worker
+// compresses or pipes them, and waits only when this many are queued.
+constexpr size_t MaxQueuedFrames = 3;
+
+// A frame on its way out, with its number in the capture (the PNG file's name).
+struct QueuedFrame {
+  int64_t number = 0;
+  FrameImage image;
+};
+
+// Hands frames from the render thread to the writer thread, in order. Finished buffers go
+// back to `spare`, so a steady capture allocates nothing per frame.
+struct FrameQueue {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<QueuedFrame> waiting;
+  std::vector<FrameImage> spare;
+  bool closing = false;    // no more frames come; the writer ends once `waiting` is empty
+  std::string error;       // the writer's first failure; it writes nothing after it
+  std::thread writer;
+};
 
 struct CaptureState {
   CaptureRequest request;
@@ -42,9 +67,9 @@ struct CaptureState {
   bool progressOnTerminal = false;
   std::chrono::steady_clock::time_point started;
   std::chrono::steady_clock::time_point lastProgress;
-  FrameImage frame;
 };
 CaptureState Capture;
+FrameQueue Queue;
 
 std::string Lowercase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -85,8 +110,20 @@ void RemovePartialOutput() {
   if (!Capture.partialFile.empty()) std::remove(Capture.partialFile.c_str());
 }
 
+// Lets the writer finish what is queued (or stop after its failure) and joins it.
+void StopFrameWriter() {
+  if (!Queue.writer.joinable()) return;
+  {
+    std::lock_guard<std::mutex> hold(Queue.lock);
+    Queue.closing = true;
+  }
+  Queue.changed.notify_all();
+  Queue.writer.join();
+}
+
 [[noreturn]] void FailCapture(const std::string& reason) {
   std::fprintf(stderr, "\nvantrelline: capture failed: %s\n", reason.c_str());
+  StopFrameWriter();
   if (Capture.pipe >= 0) ::close(Capture.pipe);
   Capture.pipe = -1;
   if (Capture.encoder > 0) {
@@ -153,16 +190,55 @@ bool StartEncoder(const std::string& encoderPath, const std::vector<std::string>
   return true;
 }
 
-void WriteToEncoder(const uint8_t* bytes, size_t size) {
+bool WriteToEncoder(const uint8_t* bytes, size_t size, std::string& error) {
   while (size > 0) {
     ssize_t written = ::write(Capture.pipe, bytes, size);
     if (written < 0) {
       if (errno == EINTR) continue;
-      FailCapture(std::string("ffmpeg stopped taking frames (") + std::strerror(errno) + ")");
+      error = std::string("ffmpeg stopped taking frames (") + std::strerror(errno) + ")";
+      return false;
     }
     bytes += written;
     size -= static_cast<size_t>(written);
   }
+  return true;
+}
+
+bool WriteFrame(const QueuedFrame& frame, std::string& error) {
+  if (Capture.kind != CaptureKind::PngFolder) return WriteToEncoder(frame.image.rgb.data(), frame.image.rgb.size(), error);
+  char name[32];
+  std::snprintf(name, sizeof name, "frame_%0*lld.png", FrameNumberDigits, static_cast<long long>(frame.number));
+  return WriteFramePng(Capture.outputFile + "/" + name, frame.image, error);
+}
+
+// The writer thread: writes queued frames in order until the queue is closed and empty.
+// After a failure it only empties the queue, so the render thread never waits for it.
+void RunFrameWriter() {
+  while (true) {
+    QueuedFrame frame;
+    bool failed = false;
+    {
+      std::unique_lock<std::mutex> hold(Queue.lock);
+      Queue.changed.wait(hold, [] { return !Queue.waiting.empty() || Queue.closing; });
+      if (Queue.waiting.empty()) return;
+      frame = std::move(Queue.waiting.front());
+      Queue.waiting.pop_front();
+      failed = !Queue.error.empty();
+    }
+    Queue.changed.notify_all();
+    std::string error;
+    const bool written = failed || WriteFrame(frame, error);
+    {
+      std::lock_guard<std::mutex> hold(Queue.lock);
+      if (!written) Queue.error = error;
+      Queue.spare.push_back(std::move(frame.image));
+    }
+  }
+}
+
+std::string FrameWriterError() {
+  std::lock_guard<std::mutex> hold(Queue.lock);
+  return Queue.error;
 }
 
 void ReportProgress(bool final) {
@@ -189,6 +265,8 @@ void ReportProgress(bool final) {
 }
 
 void FinishCapture() {
+  StopFrameWriter();
+  if (const std::string error = FrameWriterError(); !error.empty()) FailCapture(error);
   if (Capture.kind != CaptureKind::PngFolder) {
     ::close(Capture.pipe);
     Capture.pipe = -1;
@@ -208,15 +286,23 @@ bool CaptureFrameHook(int32_t timelineMs) {
     FinishCapture();
     return false;
   }
-  GrabFrameRegion(Capture.request.width, Capture.request.height, Capture.frame);
-  if (Capture.kind == CaptureKind::PngFolder) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%0*lld.png", FrameNumberDigits, static_cast<long long>(Capture.framesDone));
-    std::string error;
-    if (!WriteFramePng(Capture.outputFile + "/" + name, Capture.frame, error)) FailCapture(error);
-  } else {
-    WriteToEncoder(Capture.frame.rgb.data(), Capture.frame.rgb.size());
+  if (const std::string error = FrameWriterError(); !error.empty()) FailCapture(error);
+  QueuedFrame frame;
+  frame.number = Capture.framesDone;
+  {
+    std::lock_guard<std::mutex> hold(Queue.lock);
+    if (!Queue.spare.empty()) {
+      frame.image = std::move(Queue.spare.back());
+      Queue.spare.pop_back();
+    }
   }
+  GrabFrameRegion(Capture.request.width, Capture.request.height, frame.image);
+  {
+    std::unique_lock<std::mutex> hold(Queue.lock);
+    Queue.changed.wait(hold, [] { return Queue.waiting.size() < MaxQueuedFrames; });
+    Queue.waiting.push_back(std::move(frame));
+  }
+  Queue.changed.notify_all();
   ++Capture.framesDone;
   ReportProgress(false);
   return true;
@@ -312,6 +398,7 @@ bool StartCapture(const CaptureRequest& request, std::string& error) {
   }
   Capture.started = std::chrono::steady_clock::now();
   Capture.lastProgress = Capture.started;
+  Queue.writer = std::thread(RunFrameWriter);
   SetFrameHook(CaptureFrameHook);
   return true;
 }
