@@ -23,12 +23,11 @@ float SceneFrame = 0.0f;
 namespace {
 
 constexpr int QuitLineRatioDecimals = 8;
-constexpr int DefaultExitCode = 1;
 
 struct MainLoopState {
   FrameHook frameHook;
   int32_t endMs = TimelineEndMs;
-  int normalEndExitCode = DefaultExitCode;
+  int normalEndExitCode = ExitTimelineEnd;
 };
 MainLoopState Loop;
 
@@ -41,7 +40,7 @@ int32_t MsSinceStart(uint32_t reading) { return static_cast<int32_t>(reading - T
   uint32_t secondPosition = MusicPosition();
   std::string line = FormatQuitLine(TimelineMs, position, secondPosition);
   std::fwrite(line.data(), 1, line.size(), stdout);
-  ExitProgram(DefaultExitCode);
+  ExitProgram(ExitTimelineEnd);
 }
 
 }  // namespace

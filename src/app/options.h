@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/exit_codes.h"
 #include "segments/data_set.h"
 
 struct ScreenshotRequest {
@@ -33,7 +34,6 @@ struct ProgramOptions {
 };
 
 constexpr int32_t OfflineDefaultFps = 60;
-constexpr int ExitBadOption = 2;
 
 // Fills `options`; on a bad option returns false with a one-line message naming it.
 bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options, std::string& error);

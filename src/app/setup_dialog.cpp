@@ -24,9 +24,6 @@ const std::array<DisplayMode, DisplayModeCount> DisplayModes = {{
     {"1024x768 32bit", 1024, 768, 32},
 }};
 
-namespace {
-constexpr int ExitDialogNotCreated = 0;
-}
 
 void ApplySetupChoice(DisplaySettings& settings, int selectedIndex, bool fullScreen) {
   settings.fullScreen = fullScreen;
@@ -49,7 +46,7 @@ bool RunSetupDialog() {
   SetupDialogResult result = RunGtkSetupDialog(content);
   if (result.outcome == SetupDialogOutcome::NotCreated) {
     ShowMessageBox("Jajaj!...", "Failed: CreateDialog().", MessageBoxKind::Error);
-    ExitProgram(ExitDialogNotCreated);
+    ExitProgram(ExitSuccess);
   }
   if (result.outcome == SetupDialogOutcome::Start) {
     ApplySetupChoice(Settings, result.selectedIndex, result.fullScreenChecked);

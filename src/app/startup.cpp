@@ -36,8 +36,6 @@ int32_t ScreenHeight = 480;
 
 namespace {
 
-constexpr int ExitSuccess = 0;
-constexpr int ExitFailure = 1;
 constexpr const char* SoundtrackFile = "music.mp3";
 constexpr uint16_t DefaultSoundDevice = 0;
 // Mode of the offline runs when no --mode is given: the setup dialog's default entry.
@@ -71,7 +69,7 @@ FrameHook MakeScreenshotHook(std::vector<ScreenshotRequest> shots) {
       std::string error;
       if (!WriteFramePng(shots[next].file, frame, error)) {
         std::fprintf(stderr, "vantrelline: --screenshot: %s\n", error.c_str());
-        ExitProgram(ExitFailure);
+        ExitProgram(ExitOutputError);
       }
     }
     return next < shots.size();
@@ -112,7 +110,7 @@ void StartSound(bool offline) {
   int32_t code = SoundInit(DefaultSoundDevice);
   if (code > 0) {
     std::printf("BASS init error ( %d )\n", static_cast<int>(code));
-    ExitProgram(ExitSuccess);
+    ExitProgram(ExitSoundStartError);
   }
 }
 
@@ -205,7 +203,7 @@ int RunProgram(const ProgramOptions& givenOptions) {
   ScreenHeight = Settings.height;
   if (!options.capturePath.empty() && !StartCaptureMode(options, fps, error)) {
     std::fprintf(stderr, "vantrelline: %s\n", error.c_str());
-    return ExitFailure;
+    return ExitOutputError;
   }
   CreateDisplayWindow(Settings.width, Settings.height, Settings.colourBits, false, Settings.fullScreen);
   StartSound(offline);

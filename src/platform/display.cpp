@@ -33,7 +33,6 @@ constexpr const char* WindowTitle = "3D!Vanqz";
 constexpr const char* WindowClassName = "Tlvq!wndwsstm";
 constexpr const char* ErrorCaption = "Error ...";
 constexpr double LetterboxHeightPerWidth = 0.5625;  // 16:9
-constexpr int ExitDisplayFailure = 1;
 
 // The GL 3.0 framebuffer-object calls of the scaling step (not in the OpenGL 1.x headers'
 // prototypes; looked up through SDL once the context exists).
@@ -315,7 +314,7 @@ void ScalePictureToWindow() {
 void OnDisplayConnectionLost() {
   Display.connectionLost = true;
   std::fprintf(stderr, "vantrelline: the connection to the display was lost\n");
-  ExitProgramImmediately(ExitDisplayFailure);
+  ExitProgramImmediately(ExitDisplayError);
 }
 
 void SetViewport() {
@@ -415,7 +414,7 @@ void CloseDisplayWindow() {
 void FatalDisplayError(const char* message) {
   CloseDisplayWindow();
   ShowMessageBox(ErrorCaption, message, MessageBoxKind::Error);
-  ExitProgram(ExitDisplayFailure);
+  ExitProgram(ExitDisplayError);
 }
 
 bool PumpWindowEvents() {

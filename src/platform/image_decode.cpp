@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/file_names.h"
+#include "platform/file_read.h"
 
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
@@ -28,7 +29,7 @@ namespace {
 
 constexpr int RgbaBytes = 4;
 // A file larger than the biggest picture accepted, stored raw, is not a picture of ours.
-constexpr long long MaxImageFileBytes = ImageMaxPixels * RgbaBytes + 1024 * 1024;
+constexpr uint64_t MaxImageFileBytes = ImageMaxPixels * RgbaBytes + 1024 * 1024;
 
 struct DecodeErrorState {
   int32_t code = ImageErrorNone;
@@ -231,29 +232,6 @@ void SetAlphaFromColour(uint8_t* pixels, size_t pixelCount) {
   }
 }
 
-// Reads a regular file of at most MaxImageFileBytes. False with the error code set (a
-// system error number in systemError, or 0 for a file too large) when it cannot.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int& systemError) {
-  systemError = 0;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    systemError = errno;
-    return false;
-  }
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  const long length = ok ? std::ftell(file) : -1;
-  ok = ok && length >= 0 && std::fseek(file, 0, SEEK_SET) == 0;
-  if (!ok) systemError = errno ? errno : EIO;
-  if (ok && length > MaxImageFileBytes) ok = false;
-  if (ok) {
-    bytes.resize(static_cast<size_t>(length));
-    ok = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    if (!ok) systemError = std::ferror(file) && errno ? errno : EIO;
-  }
-  std::fclose(file);
-  return ok;
-}
-
 }  // namespace
 
 TextureImage* txLoadMemory(const uint8_t* bytes, size_t size) {
@@ -309,8 +287,9 @@ TextureImage* txLoad(int, const char* fileName, int) {
   if (!S_ISREG(info.st_mode)) return Fail(ImageErrorNotAFile);
 
   std::vector<uint8_t> bytes;
-  int systemError = 0;
-  if (!ReadWholeFile(path, bytes, systemError)) return systemError ? FailFromSystem(systemError) : Fail(ImageErrorTooLarge);
+  const int code = ReadWholeFile(path, MaxImageFileBytes, bytes);
+  if (code == FileReadTooLarge) return Fail(ImageErrorTooLarge);
+  if (code != 0) return FailFromSystem(code);
   return txLoadMemory(bytes.data(), bytes.size());
 }
 

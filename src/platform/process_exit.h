@@ -4,6 +4,8 @@
 // so an exit taken inside a library still stops the sound and gives the desktop back.
 #pragma once
 
+#include "platform/exit_codes.h"
+
 // The order in which the steps run: the sound stops before the window and the display mode
 // it plays over go away.
 enum class ShutdownStep { StopSound, CloseDisplay, Count };

@@ -17,10 +17,6 @@
 //   name: a length byte, the characters, zeros up to 256 bytes
 #include "scene/scene_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -30,6 +26,7 @@
 #include <vector>
 
 #include "platform/file_names.h"
+#include "platform/file_read.h"
 #include "platform/process_exit.h"
 
 namespace {
@@ -42,7 +39,6 @@ constexpr size_t RotateKeyBytes = 20;
 constexpr uint8_t FormatByte1 = 0;
 constexpr uint8_t FormatByte2 = 1;
 constexpr size_t FormatBytes = 2;
-constexpr size_t ReadChunkBytes = 64 * 1024;  // one read() of a scene file
 
 // Reads little-endian values from a byte range. A read past the end marks the cursor
 // failed and yields zeros; Holds() is asked before any array is allocated.
@@ -239,44 +235,6 @@ void BuildTrackTangents(const std::vector<VectorKey>& keys, std::vector<Vec3>& t
   ExitProgram(code);
 }
 
-// Reads the whole file to its end: regular files, pipes, FIFOs and devices alike (a
-// stream has no size to ask for beforehand). Returns 0, the system's error code, or
-// SceneErrorTooLarge when the file holds more than SceneFileMaxBytes; a regular file's size
-// is checked before anything is read, a stream's as its bytes arrive, so the buffer never
-// grows past what the file really holds.
-int ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int code = 0;
-  struct stat info;
-  if (::fstat(fd, &info) != 0) {
-    code = errno;
-  } else if (S_ISREG(info.st_mode)) {
-    if (static_cast<uint64_t>(info.st_size) > SceneFileMaxBytes) {
-      code = SceneErrorTooLarge;
-    } else {
-      bytes.reserve(static_cast<size_t>(info.st_size));
-    }
-  }
-  std::vector<uint8_t> chunk(ReadChunkBytes);
-  // A directory fails here with its own code.
-  while (code == 0) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      code = errno;
-    } else if (got == 0) {
-      break;
-    } else if (bytes.size() + static_cast<size_t>(got) > SceneFileMaxBytes) {
-      code = SceneErrorTooLarge;
-    } else {
-      bytes.insert(bytes.end(), chunk.data(), chunk.data() + got);
-    }
-  }
-  if (::close(fd) != 0 && code == 0) code = errno;
-  return code;
-}
-
 class ByteSink {
  public:
   std::string Bytes;
@@ -414,7 +372,8 @@ void LoadScene(Scene& scene, const std::string& fileName) {
   // cannot hold even that much ends the same way as a file over the bound.
   try {
     std::vector<uint8_t> bytes;
-    code = ReadWholeFile(path, bytes);
+    code = ReadWholeFile(path, SceneFileMaxBytes, bytes);
+    if (code == FileReadTooLarge) code = SceneErrorTooLarge;
     if (code == 0) code = ParseSceneBytes(scene, bytes.data(), bytes.size(), path);
   } catch (const std::bad_alloc&) {
     code = SceneErrorTooLarge;

@@ -10,11 +10,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/exit_codes.h"  // SceneErrorShortFile, SceneErrorWriteFailed, SceneErrorTooLarge
 #include "scene/scene_model.h"
 
-constexpr int32_t SceneErrorShortFile = 100;   // "Runtime error 100"
-constexpr int32_t SceneErrorWriteFailed = 101; // "Runtime error 101"
-constexpr int32_t SceneErrorTooLarge = 102;    // "Runtime error 102": over SceneFileMaxBytes or out of memory
 // The largest scene file read: 64 MiB holds nearly two million faces, far more than
 // immediate-mode drawing shows at a frame rate (the bundled scenes are under 1 MiB); the
 // bound keeps a huge or endless input (a sparse file, a stream that never ends) from

@@ -16,14 +16,13 @@ namespace {
 
 constexpr double DegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr GLdouble CameraUp[3] = {0.0, 0.0, 1.0};  // scenes are z-up
-constexpr int NoCameraExitCode = 0;
 
 // Ends the program when the scene has no camera to evaluate.
 void RequireCameraTracks(const Scene& scene) {
   if (scene.CamPositionCount > 0 && scene.CamTargetCount > 0) return;
   ShowMessageBox("Rendering error", "Scene not renderable without camera animation target and position track",
                  MessageBoxKind::Information);
-  ExitProgram(NoCameraExitCode);
+  ExitProgram(ExitNoCameraScene);
 }
 
 // Depth test on, texture and model-view identity, then the whole camera in the projection

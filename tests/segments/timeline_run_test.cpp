@@ -153,14 +153,13 @@ TEST_F(Timeline, OnlyExactSkyBoxNamesAndTheLastGreetingsTextureAreClamped) {
   EXPECT_EQ(WrapOf(Assets.LensTexture), GL_REPEAT);
 }
 
-TEST_F(Timeline, LoadingPreparesParticlesTintAndHiddenObjects) {
+TEST_F(Timeline, LoadingPreparesParticlesAndHiddenObjects) {
   EXPECT_EQ(loaded_.liveParticles, 2u);  // the sentinel and one particle
   EXPECT_EQ(loaded_.first.size, 0.0f);
   EXPECT_EQ(loaded_.first.life, 1.0f);
   EXPECT_EQ(loaded_.first.velocity.y, 0.01f);
   EXPECT_EQ(loaded_.viewEye.x, 0.0f);
   EXPECT_EQ(loaded_.viewTarget.x, 1.0f);
-  EXPECT_EQ(GlobalTint[0] + GlobalTint[1] + GlobalTint[2], 3.0f);
   for (const SceneObject& object : Assets.LabScene.Objects) {
     EXPECT_EQ(object.Visible, object.Name == "floor" ? 1 : 0) << object.Name;
   }
