@@ -94,6 +94,7 @@ constexpr OptionRule OptionRules[] = {
     {"--capture", ValueKind::Text, "PATH"},
     {"--benchmark", ValueKind::None, ""},
     {"--benchmark-json", ValueKind::Text, "FILE"},
+    {"--benchmark-capture", ValueKind::None, ""},
     {"--dump-scene", ValueKind::Text, "FILE"},
 };
 
@@ -111,6 +112,7 @@ void ApplyFlag(std::string_view name, ProgramOptions& options) {
   if (name == "--fullscreen") options.fullScreen = true;
   if (name == "--no-vsync") options.vsync = false;
   if (name == "--benchmark") options.benchmark = true;
+  if (name == "--benchmark-capture") options.benchmark = options.benchmarkCapture = true;
 }
 
 bool ApplyValue(const OptionRule& rule, std::string_view value, ProgramOptions& options) {
@@ -230,6 +232,8 @@ std::string UsageText() {
          "  --capture PATH          render the whole run to a video or a folder of PNG frames\n"
          "  --benchmark             render as fast as possible and print frame times per segment\n"
          "  --benchmark-json FILE   the same, also written as JSON to FILE\n"
+         "  --benchmark-capture     the benchmark, then the same span captured to a temporary\n"
+         "                          file of each form, with their wall times beside it\n"
          "  --dump-scene FILE       print a scene file as text and exit\n"
          "\n"
          "The offline modes (--screenshot, --capture, --benchmark) use a fixed-step clock\n"

@@ -30,6 +30,7 @@ struct ProgramOptions {
   std::string capturePath;     // --capture
   bool benchmark = false;      // --benchmark
   std::string benchmarkJson;   // --benchmark-json
+  bool benchmarkCapture = false;  // --benchmark-capture: also the cost of each capture form
   std::string dumpScene;       // --dump-scene
 };
 

@@ -15,6 +15,7 @@
 #include <filesystem>
 
 #include "app/benchmark.h"
+#include "app/capture_benchmark.h"
 #include "app/frame_grab.h"
 #include "app/load_assets.h"
 #include "app/main_loop.h"
@@ -186,6 +187,8 @@ int RunProgram(const ProgramOptions& givenOptions) {
     std::fprintf(stderr, "vantrelline: %s\n", error.c_str());
     return ExitBadOption;
   }
+  // The child runs do the drawing; this process only times them.
+  if (options.benchmarkCapture) return RunCaptureBenchmark(options);
 
   bool offline = IsOfflineRun(options);
   DisplayOptions display;

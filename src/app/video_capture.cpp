@@ -291,7 +291,7 @@ std::vector<std::string> BuildEncoderArguments(const CaptureRequest& request, Ca
     if (withAudio) args.insert(args.end(), {"-c:a", "libopus", "-b:a", "192k"});
     args.insert(args.end(), {"-f", "webm"});
   } else {
-    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "medium", "-crf", "18"});
+    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "veryfast", "-crf", "16"});
     if (withAudio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     args.insert(args.end(), {"-f", kind == CaptureKind::Matroska ? "matroska" : "mp4"});
   }

@@ -112,6 +112,25 @@ class Benchmark(unittest.TestCase):
             self.assertEqual([s["name"] for s in report["segments"]], names)
             self.assertGreater(report["peak_memory_mib"], 0)
 
+    def test_capture_costs_follow_the_benchmark_in_the_table_and_the_json(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            json_path = os.path.join(tmp, "bench.json")
+            result = run(["--mode", "160x120", "--fps", "20", "--benchmark-capture",
+                          "--benchmark-json", json_path] + SPAN)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            forms = ["benchmark", ".mp4", ".mkv", ".webm", "PNG folder"]
+            lines = result.stdout.splitlines()
+            self.assertIn("TerrainFlight", result.stdout)
+            self.assertEqual([line.rsplit(None, 2)[0].replace("capture ", "") for line in lines[-5:]], forms)
+            with open(json_path) as f:
+                report = json.load(f)
+            self.assertEqual([s["name"] for s in report["segments"]][-1], "TerrainFlight")
+            self.assertEqual([c["form"] for c in report["capture"]], forms)
+            self.assertEqual(report["capture"][0]["ratio"], 1.0)
+            for cost in report["capture"]:
+                self.assertGreater(cost["wall_seconds"], 0)
+                self.assertAlmostEqual(cost["ratio"], cost["wall_seconds"] / report["capture"][0]["wall_seconds"], 2)
+
     def test_a_long_screenshot_run_needs_no_more_memory_than_the_benchmark(self):
         # 300 frames of the laboratory; a run that left its frames queued grew by about a
         # frame's pixels per frame, so it would end far above the benchmark of the span.

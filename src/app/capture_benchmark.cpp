@@ -1,0 +1,158 @@
+#include "app/capture_benchmark.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* SelfExecutable = "/proc/self/exe";
+
+struct CaptureForm {
+  const char* form;
+  const char* target;  // inside the temporary folder
+};
+constexpr CaptureForm CaptureForms[] = {
+    {".mp4", "capture.mp4"}, {".mkv", "capture.mkv"}, {".webm", "capture.webm"}, {"PNG folder", "frames"}};
+
+// The options every child shares: the span, the size and the frame rate of this run.
+std::vector<std::string> SpanArguments(const ProgramOptions& options) {
+  std::vector<std::string> args;
+  if (options.modeGiven) {
+    args.insert(args.end(), {"--mode", std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
+                                           std::to_string(options.colourBits)});
+  }
+  args.insert(args.end(), {"--from", std::to_string(options.fromMs), "--until", std::to_string(options.untilMs)});
+  if (options.fps > 0) args.insert(args.end(), {"--fps", std::to_string(options.fps)});
+  return args;
+}
+
+// Runs the player with `args` in the working directory (the data set's), standard output
+// kept or silenced, standard error silenced; the wall time in `seconds`. False with the
+// reason when it cannot start or does not end with 0.
+bool TimeChild(const std::vector<std::string>& args, bool keepOutput, double& seconds, std::string& error) {
+  std::vector<std::string> argv = {"vantrelline"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::vector<char*> pointers;
+  for (std::string& argument : argv) pointers.push_back(argument.data());
+  pointers.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!keepOutput) posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  std::fflush(stdout);
+  const auto started = std::chrono::steady_clock::now();
+  pid_t child = -1;
+  const int result = posix_spawn(&child, SelfExecutable, &actions, nullptr, pointers.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (result != 0) {
+    error = std::string("cannot start the player: ") + std::strerror(result);
+    return false;
+  }
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    error = "the run ended with " + (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                                       : std::string("a signal"));
+    return false;
+  }
+  return true;
+}
+
+std::string MakeTemporaryFolder() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vantrelline-capture-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+// The benchmark's JSON object with `member` added as its last member.
+std::string AddJsonMember(const std::string& json, const std::string& member) {
+  const size_t close = json.rfind('}');
+  if (close == std::string::npos) return json;
+  size_t last = json.find_last_not_of(" \n", close - 1);
+  return json.substr(0, last + 1) + ",\n" + member + "\n}\n";
+}
+
+}  // namespace
+
+std::string FormatCaptureCostTable(const std::vector<CaptureCost>& costs) {
+  std::string out = "\nrun                      wall s   vs benchmark\n";
+  char line[120];
+  for (const CaptureCost& cost : costs) {
+    const std::string name = cost.form == "benchmark" ? cost.form : "capture " + cost.form;
+    std::snprintf(line, sizeof line, "%-22s %8.1f %14.2f\n", name.c_str(), cost.seconds, cost.ratio);
+    out += line;
+  }
+  return out;
+}
+
+std::string FormatCaptureCostJson(const std::vector<CaptureCost>& costs) {
+  std::string out = "  \"capture\": [\n";
+  char line[160];
+  for (size_t i = 0; i < costs.size(); ++i) {
+    std::snprintf(line, sizeof line, "    {\"form\": \"%s\", \"wall_seconds\": %.3f, \"ratio\": %.3f}%s\n",
+                  costs[i].form.c_str(), costs[i].seconds, costs[i].ratio, i + 1 < costs.size() ? "," : "");
+    out += line;
+  }
+  return out + "  ]";
+}
+
+int RunCaptureBenchmark(const ProgramOptions& options) {
+  const std::string folder = MakeTemporaryFolder();
+  if (folder.empty()) {
+    std::fprintf(stderr, "vantrelline: cannot make a temporary folder: %s\n", std::strerror(errno));
+    return EXIT_FAILURE;
+  }
+  const std::vector<std::string> span = SpanArguments(options);
+  std::vector<CaptureCost> costs;
+  std::string error;
+  double seconds = 0;
+  std::vector<std::string> args = span;
+  const std::string benchmarkJson = folder + "/benchmark.json";
+  args.insert(args.end(), {"--benchmark-json", benchmarkJson});
+  bool ok = TimeChild(args, true, seconds, error);
+  if (ok) costs.push_back({"benchmark", seconds, 1.0});
+  for (const CaptureForm& form : CaptureForms) {
+    if (!ok) break;
+    args = span;
+    args.insert(args.end(), {"--capture", folder + "/" + form.target});
+    ok = TimeChild(args, false, seconds, error);
+    if (ok) costs.push_back({form.form, seconds, seconds / costs.front().seconds});
+    if (!ok) error = std::string("capture ") + form.form + ": " + error;
+  }
+  if (ok) {
+    std::fputs(FormatCaptureCostTable(costs).c_str(), stdout);
+    std::fflush(stdout);
+  }
+  if (ok && !options.benchmarkJson.empty()) {
+    std::ifstream in(benchmarkJson);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::ofstream out(options.benchmarkJson, std::ios::binary);
+    out << AddJsonMember(text.str(), FormatCaptureCostJson(costs));
+    if (!out.flush()) {
+      ok = false;
+      error = "cannot write " + options.benchmarkJson;
+    }
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (!ok) {
+    std::fprintf(stderr, "vantrelline: --benchmark-capture: %s\n", error.c_str());
+    return EXIT_FAILURE;
+  }
+  return EXIT_SUCCESS;
+}
