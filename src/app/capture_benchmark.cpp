@@ -14,6 +14,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/child_process.h"
+#include "platform/exit_codes.h"
+
 extern char** environ;
 
 namespace {
@@ -61,9 +64,7 @@ bool TimeChild(const std::vector<std::string>& args, bool keepOutput, double& se
     error = std::string("cannot start the player: ") + std::strerror(result);
     return false;
   }
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
+  const int status = WaitForChild(child);
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     error = "the run ended with " + (WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
@@ -114,7 +115,7 @@ int RunCaptureBenchmark(const ProgramOptions& options) {
   const std::string folder = MakeTemporaryFolder();
   if (folder.empty()) {
     std::fprintf(stderr, "vantrelline: cannot make a temporary folder: %s\n", std::strerror(errno));
-    return EXIT_FAILURE;
+    return ExitOutputError;
   }
   const std::vector<std::string> span = SpanArguments(options);
   std::vector<CaptureCost> costs;
@@ -152,7 +153,7 @@ int RunCaptureBenchmark(const ProgramOptions& options) {
   std::filesystem::remove_all(folder, ignored);
   if (!ok) {
     std::fprintf(stderr, "vantrelline: --benchmark-capture: %s\n", error.c_str());
-    return EXIT_FAILURE;
+    return ExitOutputError;
   }
-  return EXIT_SUCCESS;
+  return ExitSuccess;
 }
