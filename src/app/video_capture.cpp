@@ -286,8 +286,8 @@ std::vector<std::string> BuildEncoderArguments(const CaptureRequest& request, Ca
   // 4:2:0 video needs even sizes: an odd row or column is padded with black.
   args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
   if (kind == CaptureKind::WebM) {
-    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-crf", "30", "-b:v", "0",
-                             "-deadline", "good", "-cpu-used", "4", "-row-mt", "1"});
+    args.insert(args.end(), {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-crf", "16", "-b:v", "0",
+                             "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1"});
     if (withAudio) args.insert(args.end(), {"-c:a", "libopus", "-b:a", "192k"});
     args.insert(args.end(), {"-f", "webm"});
   } else {
