@@ -69,9 +69,7 @@ done
 manual="$(man -w 6 vantrelline)" || fail "man finds no vantrelline(6)"
 warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manual" 2>&1 >/dev/null)"
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
-for option in $("$player" --help | grep -o -- '--[a-z-]*' | sort -u); do
-  LC_ALL=C.UTF-8 MANWIDTH=200 man -l "$manual" 2>/dev/null | grep -q -- "$option" || fail "the man page lacks $option"
-done
+"$root/tests/package/man_page_options.sh" "$player" "$manual" || fail "the man page lacks options"
 
 step "purging"
 trap - EXIT
