@@ -1,7 +1,6 @@
 // The main loop and the segment schedule.
 //
-// Units: milliseconds of timeline (signed 32-bit differences of 32-bit clock readings);
-// SceneFrame in animation frames of SceneFrameMs each, frame 0 at SceneFrameBaseMs.
+// Units: milliseconds of timeline (signed 32-bit differences of 32-bit clock readings).
 #include "app/main_loop.h"
 
 #include <charconv>
@@ -14,11 +13,8 @@
 #include "platform/display.h"
 #include "platform/process_exit.h"
 #include "segments/segments.h"
+#include "segments/timeline_pass.h"
 #include "sound/sound_player.h"
-
-uint32_t TimelineStart = 0;
-int32_t TimelineMs = 0;
-float SceneFrame = 0.0f;
 
 namespace {
 
@@ -30,10 +26,6 @@ struct MainLoopState {
   int normalEndExitCode = ExitTimelineEnd;
 };
 MainLoopState Loop;
-
-// Milliseconds since TimelineStart: the difference is taken modulo 2^32 and read as
-// signed, so a wrap of the 32-bit clock during the run does no harm.
-int32_t MsSinceStart(uint32_t reading) { return static_cast<int32_t>(reading - TimelineStart); }
 
 [[noreturn]] void TakeQuitPath() {
   uint32_t position = MusicPosition();
@@ -92,8 +84,7 @@ void RunMainLoop() {
   while (true) {
     if (PumpWindowEvents()) TakeQuitPath();
     if (!BeginPlaybackPass()) continue;  // paused
-    SceneFrame = static_cast<float>((MsSinceStart(ReadClockMs()) - SceneFrameBaseMs) / SceneFrameMs);
-    TimelineMs = MsSinceStart(ReadClockMs());
+    BeginPass(ReadTimelineMs());
     for (const SegmentRow& row : SegmentSchedule) {
       if (row.inWindow(TimelineMs)) row.draw(TimelineMs);
     }

@@ -1,5 +1,5 @@
-// The main loop: per pass it pumps the window's events, reads the clock twice (scene frame
-// first, then TimelineMs), runs every segment of the 17-row schedule whose window holds
+// The main loop: per pass it pumps the window's events, reads the timeline clock once and
+// sets the pass's time from it (BeginPass: TimelineMs and SceneFrame), runs every segment of the 17-row schedule whose window holds
 // TimelineMs, and presents the frame; it ends at 200700 ms or on a quit.
 #pragma once
 
@@ -8,13 +8,7 @@
 #include <string>
 
 #include "segments/data_set.h"
-
-constexpr int32_t SceneFrameBaseMs = 25000;   // SceneFrame 0
-constexpr double SceneFrameMs = 38.0;         // timeline milliseconds per scene frame
-
-extern uint32_t TimelineStart;  // clock reading taken right before the music starts
-extern int32_t TimelineMs;      // milliseconds since TimelineStart, refreshed once per pass
-extern float SceneFrame;        // animation frame handed to the scene renderer
+#include "segments/timeline_pass.h"
 
 struct SegmentRow {
   const char* name;                  // the segment's name as in the schedule

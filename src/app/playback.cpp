@@ -12,11 +12,11 @@
 
 #include "app/main_loop.h"
 #include "app/playback_picture.h"
-#include "app/startup.h"
 #include "app/timeline_state.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/key_queue.h"
+#include "segments/timeline_pass.h"
 #include "sound/sound_player.h"
 
 namespace {
@@ -72,7 +72,7 @@ void MoveTo(int32_t t) {
     SeekCurrentStream(static_cast<uint32_t>(t));
   }
   // After the music's seek, which may take a moment, so the two start together.
-  TimelineStart = ReadClockMs() - static_cast<uint32_t>(t);
+  StartTimelineAt(t);
   if (Playback.paused) Playback.drawPending = true;
 }
 
@@ -92,7 +92,7 @@ void StepFrames(int32_t direction) {
     return;
   }
   SeekCurrentStream(static_cast<uint32_t>(t));
-  TimelineStart = ReadClockMs() - static_cast<uint32_t>(t);
+  StartTimelineAt(t);
   Playback.drawPending = true;
 }
 

@@ -17,7 +17,6 @@
 #include "app/benchmark.h"
 #include "app/capture_benchmark.h"
 #include "app/frame_grab.h"
-#include "app/load_assets.h"
 #include "app/main_loop.h"
 #include "app/playback.h"
 #include "app/setup_dialog.h"
@@ -30,10 +29,8 @@
 #include "platform/process_exit.h"
 #include "scene/scene_model.h"
 #include "scene/scene_utils.h"
+#include "segments/load_assets.h"
 #include "sound/sound_player.h"
-
-int32_t ScreenWidth = 640;
-int32_t ScreenHeight = 480;
 
 namespace {
 
@@ -216,7 +213,7 @@ int RunProgram(const ProgramOptions& givenOptions) {
   if (!offline) StartPlayback(options.untilMs);
 
   // The clock origin lies --from milliseconds back, so the first frame reads --from.
-  TimelineStart = ReadClockMs() - static_cast<uint32_t>(options.fromMs);
+  StartTimelineAt(options.fromMs);
   PlayStream(0);
   if (options.fromMs > 0) SeekCurrentStream(static_cast<uint32_t>(options.fromMs));
   SetTimelineEnd(options.untilMs);

@@ -7,8 +7,5 @@
 
 #include "app/options.h"
 
-extern int32_t ScreenWidth;   // the chosen display size, for segments that set viewports
-extern int32_t ScreenHeight;
-
 // Runs the whole program for the parsed options and returns (or exits with) its exit code.
 int RunProgram(const ProgramOptions& options);

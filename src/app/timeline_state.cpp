@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/load_assets.h"
 #include "app/main_loop.h"
 #include "fx/particle_list.h"
 #include "fx/random.h"
 #include "platform/gl.h"
 #include "scene/scene_model.h"
+#include "segments/load_assets.h"
 #include "segments/particle_pass.h"
 
 namespace {

@@ -19,6 +19,7 @@ struct ClockState {
   bool held = false;
   uint32_t heldReading = 0;
   uint32_t holdOffset = 0;
+  uint32_t timelineOrigin = 0;  // the reading at timeline 0 ms
 };
 ClockState Clock;
 
@@ -66,6 +67,10 @@ void ResumeClock() {
 }
 
 bool ClockPaused() { return Clock.held; }
+
+void StartTimelineAt(int32_t timelineMs) { Clock.timelineOrigin = ReadClockMs() - static_cast<uint32_t>(timelineMs); }
+
+int32_t ReadTimelineMs() { return static_cast<int32_t>(ReadClockMs() - Clock.timelineOrigin); }
 
 uint32_t ReadWallClockMs() { return SDL_GetTicks(); }
 

@@ -23,6 +23,13 @@ void PauseClock();
 void ResumeClock();
 bool ClockPaused();
 
+// The timeline's origin: StartTimelineAt(t) makes the reading now timeline time t (the player
+// calls it right before the music starts, and on a jump).
+void StartTimelineAt(int32_t timelineMs);
+// Milliseconds since the origin: the difference is taken modulo 2^32 and read as signed,
+// so a wrap of the 32-bit clock during the run does no harm.
+int32_t ReadTimelineMs();
+
 // SDL's millisecond ticks whatever the source and any hold (for rates of drawn frames).
 uint32_t ReadWallClockMs();
 // Sleeps the calling thread for about `ms` milliseconds.

@@ -1,7 +1,7 @@
 // The credits: ten faint additive copies of one full-screen picture that converge while
 // brightening, hold still, then drift apart while fading to black.
-#include "app/load_assets.h"
 #include "platform/gl.h"
+#include "segments/load_assets.h"
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
 #include "segments/segments.h"

@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/load_assets.h"
 #include "fx/particle_list.h"
 #include "fx/random.h"
 #include "platform/gl.h"
 #include "scene/scene_renderer.h"
 #include "segments/data_set.h"
+#include "segments/load_assets.h"
 #include "segments/particle_pass.h"
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
@@ -72,8 +72,7 @@ void GreetingsScroller(int32_t t) {
   glDisable(GL_ALPHA_TEST);
   glMatrixMode(GL_TEXTURE);
   glLoadIdentity();
-  ViewEye = SceneEngine.CameraEye;
-  ViewTarget = SceneEngine.CameraTarget;
+  ViewFromSceneCamera();
   AddLensSprites();
   PrepareParticlePass(Assets.LensTexture);
   BillboardParticlePass({SizeRule::SizeConstant, ColorRule::ColorConstant, false, false});

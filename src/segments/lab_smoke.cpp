@@ -6,8 +6,6 @@
 // both windows.
 #include <cstdint>
 
-#include "app/load_assets.h"
-#include "app/main_loop.h"
 #include "fx/particle_list.h"
 #include "fx/random.h"
 #include "platform/clock.h"
@@ -15,6 +13,7 @@
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
 #include "segments/data_set.h"
+#include "segments/load_assets.h"
 #include "segments/particle_pass.h"
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
@@ -53,15 +52,14 @@ void AddSmoke() {
 }
 
 void DrawSmokyLab(int32_t t, bool fade) {
-  SceneFrame = SmokeSceneFrame(static_cast<int32_t>(ReadClockMs() - TimelineStart));
-  const float frame = SceneFrame;
+  // The scene runs from the window's start, on a fresh reading of the timeline clock.
+  const float frame = SmokeSceneFrame(ReadTimelineMs());
   CopyCamera(Assets.LabScene, Assets.Cam2Scene);
   ClearFrame();
   SetSceneColour(GlobalTint[0], GlobalTint[1], GlobalTint[2]);
   if (fade) SetSceneTint(GlobalTint[0], GlobalTint[1], GlobalTint[2]);
   RenderScene(Assets.LabScene, frame);
-  ViewEye = SceneEngine.CameraEye;
-  ViewTarget = SceneEngine.CameraTarget;
+  ViewFromSceneCamera();
   AddSmoke();
   PrepareParticlePass(Assets.SmokeTexture);
   BillboardParticlePass({SizeRule::SizeByAge, ColorRule::ColorByLife, true, false});

@@ -5,8 +5,6 @@
 // Units: scene units, z up; the ventilator turns 2 degrees per scene frame of 38 ms.
 #include <cstdint>
 
-#include "app/load_assets.h"
-#include "app/main_loop.h"
 #include "fx/particle_list.h"
 #include "fx/random.h"
 #include "platform/clock.h"
@@ -15,6 +13,7 @@
 #include "scene/scene_utils.h"
 #include "segments/camera_cuts.h"
 #include "segments/data_set.h"
+#include "segments/load_assets.h"
 #include "segments/particle_pass.h"
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
@@ -60,9 +59,8 @@ void DrawVentilator(float frame) {
 }  // namespace
 
 void LabVentilator(int32_t t) {
-  // The scene runs from the window's start, on a fresh clock reading.
-  SceneFrame = LabSceneFrame(static_cast<int32_t>(ReadClockMs() - TimelineStart));
-  const float frame = SceneFrame;
+  // The scene runs from the window's start, on a fresh reading of the timeline clock.
+  const float frame = LabSceneFrame(ReadTimelineMs());
   CopyCamera(Assets.LabScene, Assets.LabCameraScenes[LabCameraAt(t) - 1]);
   ClearFrame();
   SetSceneColour(GlobalTint[0], GlobalTint[1], GlobalTint[2]);
@@ -70,8 +68,7 @@ void LabVentilator(int32_t t) {
   SetSceneColour(1.0f, 1.0f, 1.0f);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   DrawVentilator(frame);
-  ViewEye = SceneEngine.CameraEye;
-  ViewTarget = SceneEngine.CameraTarget;
+  ViewFromSceneCamera();
   AddBubbles();
   PrepareParticlePass(Assets.BubbleTexture);
   BillboardParticlePass({SizeRule::SizeByLife, ColorRule::ColorByLife, false, false});

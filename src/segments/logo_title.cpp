@@ -1,7 +1,7 @@
 // The opening: the group logo assembles from ten trembling copies, holds, then trembles
 // apart while the title card fades in. Purely 2D, drawn additively on black.
-#include "app/load_assets.h"
 #include "platform/gl.h"
+#include "segments/load_assets.h"
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
 #include "segments/segments.h"

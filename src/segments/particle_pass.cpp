@@ -1,10 +1,16 @@
 #include "segments/particle_pass.h"
 
 #include "fx/particle_list.h"
+#include "scene/scene_renderer.h"
 #include "segments/screen_overlay.h"
 
 Vec3 ViewEye = {0.0f, 0.0f, 0.0f};
 Vec3 ViewTarget = {1.0f, 1.0f, 1.0f};
+
+void ViewFromSceneCamera() {
+  ViewEye = SceneEngine.CameraEye;
+  ViewTarget = SceneEngine.CameraTarget;
+}
 
 namespace {
 // The particle camera: 45 degrees vertical field of view, 4:3, clip planes in scene units, z up.

@@ -22,6 +22,9 @@ struct ParticlePassVariant {
 extern Vec3 ViewEye;
 extern Vec3 ViewTarget;
 
+// Sets the camera pair to the scene engine's camera, as the scene pass left it.
+void ViewFromSceneCamera();
+
 // The sprite set-up the segments make right before the pass: additive blending,
 // texturing with `texture`, depth writes off.
 void PrepareParticlePass(GLuint texture);

@@ -1,9 +1,9 @@
 #include "segments/screen_overlay.h"
 
-#include "app/load_assets.h"
 #include "fx/noise_textures.h"
 #include "fx/random.h"
 #include "platform/gl.h"
+#include "segments/load_assets.h"
 
 namespace {
 // Overlay projection: x and y -1..1 across the window, depth range -10..10.

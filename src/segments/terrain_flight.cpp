@@ -1,15 +1,15 @@
 // The terrain: a fade-in from the title card, the flight with its camera cuts, and four
 // fast replays. Every frame draws the landscape, then its shadow layer over it, then the
 // frame overlay. The only state changed is the camera the terrain scene holds.
-#include "app/load_assets.h"
-#include "app/main_loop.h"
 #include "platform/gl.h"
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
 #include "segments/camera_cuts.h"
+#include "segments/load_assets.h"
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
 #include "segments/segments.h"
+#include "segments/timeline_pass.h"
 
 namespace {
 

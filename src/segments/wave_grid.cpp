@@ -4,15 +4,15 @@
 //
 // Units: grid and sphere in their own unit-sized space; angles in degrees where named;
 // viewport in pixels of the chosen display size.
-#include "app/load_assets.h"
-#include "app/startup.h"
 #include "fx/grid_mesh.h"
 #include "fx/particle_list.h"
 #include "platform/gl.h"
+#include "segments/load_assets.h"
 #include "segments/particle_pass.h"
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
 #include "segments/segments.h"
+#include "segments/timeline_pass.h"
 
 namespace {
 

@@ -3,13 +3,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/load_assets.h"
 #include "app/timeline_state.h"
 #include "common/gl_test_context.h"
 #include "fx/particle_list.h"
 #include "fx/random.h"
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
+#include "segments/load_assets.h"
 #include "segments/particle_pass.h"
 
 namespace {

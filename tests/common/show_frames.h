@@ -4,13 +4,12 @@
 
 #include <cstdint>
 
-#include "app/load_assets.h"
-#include "app/main_loop.h"
-#include "app/startup.h"
 #include "fx/random.h"
 #include "platform/clock.h"
 #include "platform/gl.h"
 #include "scene/scene_model.h"
+#include "segments/load_assets.h"
+#include "segments/timeline_pass.h"
 
 // Runs the loading phase for a frame of width x height, from the start-up state of the
 // depth test, the random generator and the scene engine, and puts the clock's origin at
@@ -24,13 +23,13 @@ inline void LoadShowAssets(int width, int height) {
   ResetRandom();
   ResetSceneEngine();
   LoadAssets();
-  TimelineStart = 0;
+  UseFixedStepClock(0, 1);
+  StartTimelineAt(0);  // the origin at reading 0: timeline time = the clock's reading
 }
 
 // Draws the frame the main loop would draw at timeline time t on the fixed-step clock.
 inline void DrawShowFrame(void (*segment)(int32_t), int32_t t, int fps = 60) {
   UseFixedStepClock(t, fps);
-  TimelineMs = t;
-  SceneFrame = static_cast<float>((t - SceneFrameBaseMs) / SceneFrameMs);
+  BeginPass(t);
   segment(t);
 }

@@ -6,10 +6,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/load_assets.h"
 #include "common/gl_test_context.h"
 #include "fx/noise_textures.h"
 #include "fx/random.h"
+#include "segments/load_assets.h"
 #include "segments/screen_overlay.h"
 
 namespace {

@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/load_assets.h"
 #include "app/main_loop.h"
-#include "app/startup.h"
 #include "common/gl_test_context.h"
 #include "common/show_frames.h"
 #include "fx/noise_textures.h"
@@ -22,8 +20,10 @@
 #include "fx/random.h"
 #include "platform/clock.h"
 #include "scene/scene_model.h"
+#include "segments/load_assets.h"
 #include "segments/particle_pass.h"
 #include "segments/segments.h"
+#include "segments/timeline_pass.h"
 #include "timeline_data_set.h"
 
 namespace {
@@ -255,8 +255,7 @@ TEST_F(Timeline, FixedStepRunThroughEveryWindow) {
     UseFixedStepClock(from, 60);
     for (int frame = 0; frame < FramesPerWindow; ++frame) {
       const int32_t t = static_cast<int32_t>(ReadClockMs());
-      TimelineMs = t;
-      SceneFrame = static_cast<float>((t - SceneFrameBaseMs) / SceneFrameMs);
+      BeginPass(t);
       const int row = FindSegmentRow(t);
       ASSERT_GE(row, 0) << "t = " << t;
       SegmentSchedule[row].draw(t);

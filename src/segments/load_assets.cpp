@@ -2,7 +2,7 @@
 // program-wide Random sequence first, then the camera shakes, so every run shakes the
 // cameras alike; and the wrap-mode step after the greetings scene acts on whatever
 // texture the greetings materials left bound.
-#include "app/load_assets.h"
+#include "segments/load_assets.h"
 
 #include <string>
 
