@@ -20,6 +20,7 @@
 
 #include "app/frame_grab.h"
 #include "app/main_loop.h"
+#include "platform/display.h"
 #include "platform/child_process.h"
 #include "platform/process_exit.h"
 
@@ -245,6 +246,7 @@ bool CaptureFrameHook(int32_t timelineMs) {
       Queue.spare.pop_back();
     }
   }
+  SelectPictureForReading();  // the picture of the chosen size, wherever it is drawn
   GrabFrameRegion(Capture.request.width, Capture.request.height, frame.image);
   {
     std::unique_lock<std::mutex> hold(Queue.lock);
