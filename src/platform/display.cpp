@@ -392,6 +392,7 @@ void CloseDisplayWindow() {
   RestoreDesktop();
   // After a lost connection every call below would go to the dead server.
   if (Display.connectionLost) return;
+  StopWatchingDisplayConnection();
   if (Display.context) {
     SDL_GL_MakeCurrent(Display.window, nullptr);
     SDL_GL_DeleteContext(Display.context);

@@ -20,6 +20,7 @@ constexpr int MainThreadGraceMs = 1000;
 struct ConnectionWatch {
   void (*onLost)() = nullptr;
   std::atomic<bool> reported{false};
+  std::atomic<bool> stopped{false};  // the program closes the connection itself
 };
 ConnectionWatch Watch;
 
@@ -43,8 +44,10 @@ void WatchSocket(int fd) {
   pollfd socket{fd, POLLRDHUP, 0};
   while (poll(&socket, 1, -1) < 0 && errno == EINTR) {
   }
+  if (Watch.stopped) return;
   std::this_thread::sleep_for(std::chrono::milliseconds(MainThreadGraceMs));
-  ReportLost();
+  // An end of the program's own, long as it may take (a leak check at exit), is no loss.
+  if (!Watch.stopped) ReportLost();
 }
 
 }  // namespace
@@ -55,5 +58,8 @@ void WatchDisplayConnection(SDL_Window* window, void (*onLost)()) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   Watch.onLost = onLost;
   XSetIOErrorHandler(OnIoError);
+  Watch.stopped = false;
   std::thread(WatchSocket, ConnectionNumber(info.info.x11.display)).detach();
 }
+
+void StopWatchingDisplayConnection() { Watch.stopped = true; }

@@ -10,3 +10,7 @@ struct SDL_Window;
 // calls fails, or on the watcher's own thread when the main thread stays stuck in a call
 // that waits for the lost server.
 void WatchDisplayConnection(SDL_Window* window, void (*onLost)());
+
+// Called before the program closes the connection itself: the watcher then takes the closed
+// socket for what it is and stays quiet.
+void StopWatchingDisplayConnection();

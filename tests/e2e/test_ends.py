@@ -22,12 +22,13 @@ from xvfb import Xvfb
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
 DATA = os.environ["VANTRELLINE_DATA_DIR"]
 SEND_CLOSE = os.environ["VANTRELLINE_X11_SEND_CLOSE"]
-RUN_TIMEOUT_S = 180
+RUN_TIMEOUT_S = 600
 WINDOW_TIMEOUT_S = 60
 LOST_DISPLAY_TIMEOUT_S = 10
 SHOW_SETTLE_S = 2  # lets a scaled picture settle before it is grabbed
 SHOW_POLL_S = 0.3
-SHOW_CHANGES = 3  # grabs in a row that differ from the one before
+SHOW_CHANGES = 4  # a black window, the still loading picture, then frames of the show
+SHOW_TIMEOUT_S = 300  # an instrumented build loads and draws many times slower
 
 EXIT_RENDERING_ERROR = 0
 EXIT_USER_OR_END = 1
@@ -74,18 +75,18 @@ def grab(window, env):
 
 
 def wait_for_show(window, env):
-    """Returns once the window's picture keeps moving: loading (a black window, then a still
-    picture) is over."""
-    deadline = time.monotonic() + WINDOW_TIMEOUT_S
+    """Returns once the window's picture has changed often enough that the timeline runs:
+    loading shows a black window, then a still picture."""
+    deadline = time.monotonic() + SHOW_TIMEOUT_S
     previous, changes = grab(window, env), 0
     while time.monotonic() < deadline:
         time.sleep(SHOW_POLL_S)
         current = grab(window, env)
-        changes = changes + 1 if current != previous else 0
+        changes += current != previous
         if changes == SHOW_CHANGES:
             return
         previous = current
-    raise AssertionError("the show did not start within %d s" % WINDOW_TIMEOUT_S)
+    raise AssertionError("the show did not start within %d s" % SHOW_TIMEOUT_S)
 
 
 def read_ppm(data):
