@@ -115,10 +115,15 @@ def lit_box(ppm, threshold=8):
 
 
 class Ends(unittest.TestCase):
-    def setUp(self):
+    """Every run gets a server of its own, so a window still closing never meets the next run."""
+
+    def new_server(self):
         self.server = Xvfb()
         self.addCleanup(self.server.stop)
         self.env = self.server.env(base_env())
+
+    def setUp(self):
+        self.new_server()
         tmp = tempfile.TemporaryDirectory()
         self.addCleanup(tmp.cleanup)
         self.tmp = tmp.name
@@ -159,6 +164,7 @@ class Ends(unittest.TestCase):
         }
         for how, end in ends.items():
             with self.subTest(how):
+                self.new_server()
                 proc = self.start(WINDOWED + ["--from", "46000"])
                 window = self.window()
                 wait_for_show(window, self.env)

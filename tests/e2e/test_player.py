@@ -62,6 +62,10 @@ class RealWindow(unittest.TestCase):
     def test_escape_and_close_box_quit_with_the_line(self):
         for how in ("escape", "close box"):
             with self.subTest(how):
+                # A server per run: the window of the run before may still be closing.
+                server = Xvfb()
+                self.addCleanup(server.stop)
+                self.env = server.env(base_env())
                 proc = self.start_player(["--data", DATA, "--mode", "640x480", "--windowed"])
                 window = find_window("^3D!Vanqz$", self.env)
                 wm_class = subprocess.run(["xprop", "-id", window, "WM_CLASS"], env=self.env,
