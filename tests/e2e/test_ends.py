@@ -69,20 +69,21 @@ def data_copy(tmp, replace):
     return copy
 
 
-def grab(window, env):
+def grab(window, env, check=True):
+    """The window's picture as a binary PPM (empty when it cannot be read and not `check`)."""
     return subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=env, capture_output=True,
-                          timeout=30, check=True).stdout
+                          timeout=30, check=check).stdout
 
 
 def wait_for_show(window, env):
     """Returns once the window's picture has changed often enough that the timeline runs:
     loading shows a black window, then a still picture."""
     deadline = time.monotonic() + SHOW_TIMEOUT_S
-    previous, changes = grab(window, env), 0
+    previous, changes = grab(window, env, check=False), 0
     while time.monotonic() < deadline:
         time.sleep(SHOW_POLL_S)
-        current = grab(window, env)
-        changes += current != previous
+        current = grab(window, env, check=False)
+        changes += bool(current) and current != previous
         if changes == SHOW_CHANGES:
             return
         previous = current
@@ -135,7 +136,7 @@ class Ends(unittest.TestCase):
         return proc
 
     def window(self, name="^3D!Vanqz$"):
-        result = subprocess.run(["xdotool", "search", "--sync", "--name", name], env=self.env,
+        result = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name], env=self.env,
                                 capture_output=True, text=True, timeout=WINDOW_TIMEOUT_S)
         return result.stdout.split()[0]
 
