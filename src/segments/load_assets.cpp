@@ -17,7 +17,6 @@
 
 TimelineAssets Assets;
 float GlobalTint[3] = {1, 1, 1};
-std::vector<std::string> LoadedAssetNames;
 
 namespace {
 
@@ -42,19 +41,14 @@ constexpr StripCorner LoadingStrip[4] = {
     {1, 0, -0.6f, -0.78f}, {1, 1, -0.6f, -0.9f}, {0, 1, -1, -0.9f}, {0, 0, -1, -0.78f}};
 
 void LoadSceneFile(Scene& scene, const std::string& name) {
-  LoadedAssetNames.push_back(name);
   LoadScene(scene, name);
 }
 
 void LoadMaterialTextures(Scene& scene) {
-  for (const Material& material : scene.Materials) {
-    LoadedAssetNames.push_back(PictureFileName(material.TextureFile));
-  }
   LoadSceneTextures(scene, MaterialTextureDirectory);
 }
 
 void LoadPicture(const std::string& name, GLuint& texture) {
-  LoadedAssetNames.push_back(name);
   LoadTexture(name, texture);
 }
 
@@ -110,7 +104,6 @@ void LoadingScreen() {
 }
 
 void LoadAssets() {
-  LoadedAssetNames.clear();
   LoadingScreen();
   PrepareParticles();
 

@@ -3,9 +3,6 @@
 // texture the late wrap-mode step clamps). Everything lives until the process ends.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "fx/grid_mesh.h"
 #include "platform/gl.h"
 #include "scene/scene_model.h"
@@ -38,10 +35,6 @@ struct TimelineAssets {
 extern TimelineAssets Assets;
 
 extern float GlobalTint[3];  // (1, 1, 1) after loading; segments pass it to SetSceneColour
-
-// Every data-file name the loading phase asked for, in order, as the program spells them:
-// scene files, pictures, and each material's picture ("texture\" + its TextureFile).
-extern std::vector<std::string> LoadedAssetNames;
 
 // Draws the loading strip and presents it.
 void LoadingScreen();

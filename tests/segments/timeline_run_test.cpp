@@ -3,11 +3,13 @@
 // segment per frame, chosen pixels, and a fixed-step run through every window.
 #include <gtest/gtest.h>
 #include <stb_image_write.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +43,35 @@ struct AfterLoading {
   std::vector<std::string> names;
 };
 
+// The data files opened in the working directory's "3ddata" and "texture" folders, in order,
+// spelled as the program asks for them ("3ddata\\NAME", "texture\\NAME"): the loading
+// phase watched from outside through inotify.
+class FileOpenLog {
+ public:
+  FileOpenLog() : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    for (const char* folder : {"3ddata", "texture"}) folders_[inotify_add_watch(fd_, folder, IN_OPEN)] = folder;
+  }
+  ~FileOpenLog() { close(fd_); }
+
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    alignas(inotify_event) char buffer[64 * 1024];
+    ssize_t got;
+    while ((got = read(fd_, buffer, sizeof buffer)) > 0) {
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->len > 0 && !(event->mask & IN_ISDIR)) names.push_back(folders_[event->wd] + "\\" + event->name);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int fd_;
+  std::map<int, std::string> folders_;
+};
+
 class Timeline : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -52,13 +83,14 @@ class Timeline : public ::testing::Test {
     std::filesystem::current_path(root_);
     context_ = std::make_unique<GlTestContext>(Width, Height);
     ASSERT_TRUE(context_->ok());
+    FileOpenLog opened;
     LoadShowAssets(Width, Height);
+    loaded_.names = opened.Names();
     loaded_.draws = RandomGenerator.draws;
     loaded_.liveParticles = ParticleList.liveCount;
     if (ParticleList.ParticleFirst && ParticleList.ParticleFirst->next) loaded_.first = *ParticleList.ParticleFirst->next;
     loaded_.viewEye = ViewEye;
     loaded_.viewTarget = ViewTarget;
-    loaded_.names = LoadedAssetNames;
   }
   static void TearDownTestSuite() {
     context_.reset();
