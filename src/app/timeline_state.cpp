@@ -14,23 +14,11 @@
 #include "fx/random.h"
 #include "platform/gl.h"
 #include "scene/scene_model.h"
+#include "scene/scene_utils.h"
 #include "segments/load_assets.h"
 #include "segments/particle_pass.h"
 
 namespace {
-
-// What CopyCamera and the segments change in a scene.
-struct SceneCamera {
-  float FieldOfView = 0;
-  float NearPlane = 0;
-  float FarPlane = 0;
-  int32_t CamPositionCount = 0;
-  int32_t CamTargetCount = 0;
-  std::shared_ptr<std::vector<VectorKey>> CamPositionKeys;
-  std::shared_ptr<std::vector<VectorKey>> CamTargetKeys;
-  std::shared_ptr<std::vector<Vec3>> CamPositionTangents;
-  std::shared_ptr<std::vector<Vec3>> CamTargetTangents;
-};
 
 constexpr int MatrixCount = 3;
 constexpr GLenum MatrixModes[MatrixCount] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
@@ -42,7 +30,7 @@ struct LoadedState {
   Vec3 viewEye;
   Vec3 viewTarget;
   SceneEngineState sceneEngine;
-  std::vector<SceneCamera> cameras;  // one per scene of AllScenes, in that order
+  std::vector<Scene> cameras;  // camera fields only (CopyCamera), one per scene of AllScenes
   float globalTint[3] = {1, 1, 1};
   GridMesh waveGrid;
   float sceneFrame = 0;
@@ -60,23 +48,6 @@ std::vector<Scene*> AllScenes() {
   return scenes;
 }
 
-SceneCamera CameraOf(const Scene& s) {
-  return {s.FieldOfView,     s.NearPlane,     s.FarPlane,            s.CamPositionCount, s.CamTargetCount,
-          s.CamPositionKeys, s.CamTargetKeys, s.CamPositionTangents, s.CamTargetTangents};
-}
-
-void PutCamera(Scene& s, const SceneCamera& c) {
-  s.FieldOfView = c.FieldOfView;
-  s.NearPlane = c.NearPlane;
-  s.FarPlane = c.FarPlane;
-  s.CamPositionCount = c.CamPositionCount;
-  s.CamTargetCount = c.CamTargetCount;
-  s.CamPositionKeys = c.CamPositionKeys;
-  s.CamTargetKeys = c.CamTargetKeys;
-  s.CamPositionTangents = c.CamPositionTangents;
-  s.CamTargetTangents = c.CamTargetTangents;
-}
-
 }  // namespace
 
 void SaveLoadedState() {
@@ -89,7 +60,7 @@ void SaveLoadedState() {
   Loaded.viewTarget = ViewTarget;
   Loaded.sceneEngine = SceneEngine;
   Loaded.cameras.clear();
-  for (const Scene* scene : AllScenes()) Loaded.cameras.push_back(CameraOf(*scene));
+  for (const Scene* scene : AllScenes()) CopyCamera(Loaded.cameras.emplace_back(), *scene);
   std::copy(std::begin(GlobalTint), std::end(GlobalTint), Loaded.globalTint);
   Loaded.waveGrid = Assets.WaveGrid;
   Loaded.sceneFrame = SceneFrame;
@@ -106,7 +77,7 @@ void RestoreLoadedState() {
   ViewTarget = Loaded.viewTarget;
   SceneEngine = Loaded.sceneEngine;
   std::vector<Scene*> scenes = AllScenes();
-  for (size_t k = 0; k < scenes.size() && k < Loaded.cameras.size(); ++k) PutCamera(*scenes[k], Loaded.cameras[k]);
+  for (size_t k = 0; k < scenes.size() && k < Loaded.cameras.size(); ++k) CopyCamera(*scenes[k], Loaded.cameras[k]);
   std::copy(std::begin(Loaded.globalTint), std::end(Loaded.globalTint), GlobalTint);
   Assets.WaveGrid = Loaded.waveGrid;
   SceneFrame = Loaded.sceneFrame;
