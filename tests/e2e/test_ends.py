@@ -17,6 +17,7 @@ import threading
 import time
 import unittest
 
+from test_player import base_env
 from xvfb import Xvfb
 
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
@@ -43,14 +44,6 @@ NO_CAMERA_SCENE = os.path.join("3ddata", "terep2cam.3dv")  # drawn from 25500 ms
 # counts, field of view, near and far plane, the two camera key counts.
 SCENE_WITHOUT_CAMERA = bytes(2) + bytes([5]) + b"nocam" + bytes(250) + struct.pack(
     "<3i3f2i", 3, 0, 0, 0.785398, 0.5, 100.0, 0, 0)
-
-
-def base_env():
-    env = dict(os.environ)
-    env["SDL_AUDIODRIVER"] = "dummy"
-    env["VANTRELLINE_NO_MESSAGE_BOXES"] = "1"
-    env.pop("SDL_VIDEODRIVER", None)
-    return env
 
 
 def data_copy(tmp, replace):
