@@ -9,6 +9,7 @@
 
 #include "app/main_loop.h"
 #include "platform/gl.h"
+#include "segments/segment_schedule.h"
 
 namespace {
 

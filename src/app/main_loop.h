@@ -1,6 +1,7 @@
 // The main loop: per pass it pumps the window's events, reads the timeline clock once and
-// sets the pass's time from it (BeginPass: TimelineMs and SceneFrame), runs every segment of the 17-row schedule whose window holds
-// TimelineMs, and presents the frame; it ends at 200700 ms or on a quit.
+// sets the pass's time from it (BeginPass: TimelineMs and SceneFrame), runs every segment of
+// the schedule (segments/segment_schedule.h) whose window holds TimelineMs, and presents the
+// frame; it ends at TimelineEndMs (or --until) or on a quit.
 #pragma once
 
 #include <cstdint>
@@ -9,17 +10,6 @@
 
 #include "segments/data_set.h"
 #include "segments/timeline_pass.h"
-
-struct SegmentRow {
-  const char* name;                  // the segment's name as in the schedule
-  bool (*inWindow)(int32_t t);       // the row's condition, operators exactly as listed
-  void (*draw)(int32_t t);
-};
-constexpr int SegmentRowCount = 17;
-extern const SegmentRow SegmentSchedule[SegmentRowCount];
-
-// Index of the row whose window holds t, or -1 in a gap (windows never overlap).
-int FindSegmentRow(int32_t t);
 
 // Hooks of the offline modes (screenshot, capture, benchmark): called after the
 // segments have drawn and before the buffers are swapped; returning false ends the run

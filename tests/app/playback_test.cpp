@@ -2,8 +2,9 @@
 
 #include <string>
 
-#include "app/main_loop.h"
 #include "app/playback.h"
+#include "segments/data_set.h"
+#include "segments/segment_schedule.h"
 
 namespace {
 

@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main_loop.h"
 #include "common/gl_test_context.h"
 #include "common/show_frames.h"
 #include "fx/noise_textures.h"
@@ -24,6 +23,7 @@
 #include "scene/scene_model.h"
 #include "segments/load_assets.h"
 #include "segments/particle_pass.h"
+#include "segments/segment_schedule.h"
 #include "segments/segments.h"
 #include "segments/timeline_pass.h"
 #include "timeline_data_set.h"
