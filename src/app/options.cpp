@@ -75,10 +75,13 @@ enum class ValueKind { None, Text, Milliseconds, Fps, Mode, Screenshot };
 struct OptionRule {
   std::string_view name;
   ValueKind kind;
-  const char* valueHint;  // shown in errors about the value
+  std::string valueHint;  // shown in errors about the value
 };
 
-constexpr OptionRule OptionRules[] = {
+// The end of the timeline as the errors and the usage text show it.
+const std::string TimelineEndText = std::to_string(TimelineEndMs);
+
+const OptionRule OptionRules[] = {
     {"--help", ValueKind::None, ""},
     {"-h", ValueKind::None, ""},
     {"--version", ValueKind::None, ""},
@@ -87,10 +90,10 @@ constexpr OptionRule OptionRules[] = {
     {"--windowed", ValueKind::None, ""},
     {"--fullscreen", ValueKind::None, ""},
     {"--no-vsync", ValueKind::None, ""},
-    {"--from", ValueKind::Milliseconds, "milliseconds from 0 to 200700"},
-    {"--until", ValueKind::Milliseconds, "milliseconds from 0 to 200700"},
+    {"--from", ValueKind::Milliseconds, "milliseconds from 0 to " + TimelineEndText},
+    {"--until", ValueKind::Milliseconds, "milliseconds from 0 to " + TimelineEndText},
     {"--fps", ValueKind::Fps, "frames per second from 1 to 1000"},
-    {"--screenshot", ValueKind::Screenshot, "MS:FILE.png with MS from 0 to 200700"},
+    {"--screenshot", ValueKind::Screenshot, "MS:FILE.png with MS from 0 to " + TimelineEndText},
     {"--capture", ValueKind::Text, "PATH"},
     {"--benchmark", ValueKind::None, ""},
     {"--benchmark-json", ValueKind::Text, "FILE"},
@@ -225,7 +228,7 @@ std::string UsageText() {
          "  --fullscreen            with --mode: run full screen (default)\n"
          "  --no-vsync              swap buffers without waiting for the display\n"
          "  --from MS               start the timeline (and the music) at MS milliseconds\n"
-         "  --until MS              end the timeline at MS instead of 200700\n"
+         "  --until MS              end the timeline at MS instead of " + TimelineEndText + "\n"
          "  --fps N                 run on a fixed-step clock at N frames per second\n"
          "  --screenshot MS:FILE.png  save the first frame at MS or later as a PNG (repeatable);\n"
          "                          runs without display or sound and ends after the last one\n"

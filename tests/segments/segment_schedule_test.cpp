@@ -31,8 +31,8 @@ TEST(SegmentSchedule, EveryBoundaryMillisecond) {
       {174000, nullptr},      {174001, "LabSmokeFade"},  {175399, "LabSmokeFade"},
       {175400, nullptr},      {175401, "CreditsAssemble"}, {183832, "CreditsAssemble"},
       {183833, nullptr},      {183834, "CreditsHold"},   {192265, "CreditsHold"},
-      {192266, nullptr},      {192267, "CreditsScatter"}, {200699, "CreditsScatter"},
-      {200700, nullptr},      {250000, nullptr},
+      {192266, nullptr},      {192267, "CreditsScatter"}, {TimelineEndMs - 1, "CreditsScatter"},
+      {TimelineEndMs, nullptr}, {250000, nullptr},
   };
   for (const ScheduleCase& c : cases) {
     SCOPED_TRACE("t = " + std::to_string(c.t));
