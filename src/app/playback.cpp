@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "app/playback_picture.h"
-#include "app/timeline_state.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/key_queue.h"
 #include "segments/data_set.h"
 #include "segments/segment_schedule.h"
 #include "segments/timeline_pass.h"
+#include "segments/timeline_state.h"
 #include "sound/sound_player.h"
 
 namespace {

@@ -26,6 +26,7 @@
 #include "segments/segment_schedule.h"
 #include "segments/segments.h"
 #include "segments/timeline_pass.h"
+#include "segments/timeline_state.h"
 #include "timeline_data_set.h"
 
 namespace {
@@ -91,11 +92,19 @@ class Timeline : public ::testing::Test {
     if (ParticleList.ParticleFirst && ParticleList.ParticleFirst->next) loaded_.first = *ParticleList.ParticleFirst->next;
     loaded_.viewEye = ViewEye;
     loaded_.viewTarget = ViewTarget;
+    SaveLoadedState();
+    SaveLoadedGlState();
   }
   static void TearDownTestSuite() {
     context_.reset();
     std::filesystem::current_path(previousDirectory_);
     std::filesystem::remove_all(root_);
+  }
+
+  // Every test starts from what loading left, as a jump of the player does.
+  void SetUp() override {
+    RestoreLoadedState();
+    RestoreLoadedGlState();
   }
 
   static void DrawAt(void (*segment)(int32_t), int32_t t) { DrawShowFrame(segment, t); }
@@ -156,7 +165,6 @@ TEST_F(Timeline, LoadingReadsEveryFileInOrder) {
 TEST_F(Timeline, NoiseDrawsComeBeforeTheCameraShakes) {
   // Six shaken camera scenes, three draws per eye key.
   EXPECT_EQ(loaded_.draws, static_cast<uint64_t>(NoiseDraws + 6 * FixtureCameraKeys * 3));
-  const RandomState saved = RandomGenerator;
   ResetRandom();
   for (int k = 0; k < NoiseDraws; ++k) Random(NoiseLevelRange);
   auto shaken = [](float base) { return static_cast<float>(base + Random(100) / 55.0); };
@@ -169,7 +177,6 @@ TEST_F(Timeline, NoiseDrawsComeBeforeTheCameraShakes) {
   EXPECT_EQ(cam2.x, shaken(0.0f));
   EXPECT_EQ(cam2.y, shaken(-700.0f));
   EXPECT_EQ(cam2.z, shaken(300.0f));
-  RandomGenerator = saved;
   // Targets keep their keys.
   EXPECT_EQ(Assets.TerrainCameraScenes[0].CamTargetKeys->front().x, 0.0f);
   // The terrain flies with camera scene 2's (shaken) track.

@@ -1,7 +1,7 @@
 // The state of the show right after loading, saved once and put back on every jump.
 // Camera key arrays are never written after loading, so keeping the scenes' shared
 // references is enough to put their cameras back.
-#include "app/timeline_state.h"
+#include "segments/timeline_state.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,6 @@
 #include <memory>
 #include <vector>
 
-#include "app/main_loop.h"
 #include "fx/particle_list.h"
 #include "fx/random.h"
 #include "platform/gl.h"
@@ -17,6 +16,7 @@
 #include "scene/scene_utils.h"
 #include "segments/load_assets.h"
 #include "segments/particle_pass.h"
+#include "segments/timeline_pass.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/timeline_state.h"
+#include "segments/timeline_state.h"
 #include "common/gl_test_context.h"
 #include "fx/particle_list.h"
 #include "fx/random.h"
