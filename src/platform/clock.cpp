@@ -37,6 +37,8 @@ uint32_t ReadClockMs() {
   return ReadSourceMs() - Clock.holdOffset;
 }
 
+void ResetClock() { Clock = ClockState{}; }
+
 void UseFixedStepClock(int32_t fromMs, int32_t framesPerSecond) {
   Clock.fixedStep = framesPerSecond > 0;
   Clock.fromMs = fromMs;

@@ -12,6 +12,10 @@
 
 uint32_t ReadClockMs();
 
+// Back to the state the program starts with: the real source, no hold, the timeline's
+// origin at reading 0.
+void ResetClock();
+
 // Switches to the fixed-step source: frame 0 reads fromMs.
 void UseFixedStepClock(int32_t fromMs, int32_t framesPerSecond);
 bool FixedStepClockActive();

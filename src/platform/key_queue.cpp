@@ -35,3 +35,5 @@ bool TakeKeyPress(KeyEvent& event) {
   KeyQueue.pop_front();
   return true;
 }
+
+void ResetKeyQueue() { KeyQueue.clear(); }

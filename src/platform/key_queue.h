@@ -21,3 +21,5 @@ constexpr size_t KeyQueueCapacity = 64;
 void QueueKeyPress(int32_t keyCode, bool repeat);
 // The oldest press not taken yet; false when there is none.
 bool TakeKeyPress(KeyEvent& event);
+// Drops every press not taken yet: the empty queue the program starts with.
+void ResetKeyQueue();

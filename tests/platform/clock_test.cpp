@@ -4,7 +4,13 @@
 
 namespace {
 
-TEST(FixedStepClock, FrameKReadsFromPlusFloorOfKThousandthsPerFps) {
+class FixedStepClock : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetClock(); }
+};
+class ClockHold : public FixedStepClock {};
+
+TEST_F(FixedStepClock, FrameKReadsFromPlusFloorOfKThousandthsPerFps) {
   struct Case {
     int32_t from, fps;
     int advances;
@@ -22,26 +28,22 @@ TEST(FixedStepClock, FrameKReadsFromPlusFloorOfKThousandthsPerFps) {
     EXPECT_EQ(ReadClockMs(), c.expected) << c.from << " @" << c.fps << " frame " << c.advances;
     EXPECT_EQ(ReadClockMs(), c.expected);
   }
-  UseFixedStepClock(0, 0);
 }
 
-TEST(FixedStepClock, LongRunsDoNotOverflow) {
+TEST_F(FixedStepClock, LongRunsDoNotOverflow) {
   UseFixedStepClock(0, 1000);
   for (int i = 0; i < 3000000; ++i) AdvanceFixedStepClock();
   EXPECT_EQ(ReadClockMs(), 3000000u);
-  UseFixedStepClock(0, 0);
 }
 
-TEST(FixedStepClock, ZeroFpsMeansTheRealClock) {
+TEST_F(FixedStepClock, ZeroFpsMeansTheRealClock) {
   UseFixedStepClock(0, 0);
   EXPECT_FALSE(FixedStepClockActive());
   AdvanceFixedStepClock();
   EXPECT_EQ(FixedStepFrameIndex(), 0);
 }
 
-}  // namespace
-
-TEST(ClockHold, ReadingsStandStillThenGoOnWhereTheyStood) {
+TEST_F(ClockHold, ReadingsStandStillThenGoOnWhereTheyStood) {
   UseFixedStepClock(1000, 60);
   for (int i = 0; i < 3; ++i) AdvanceFixedStepClock();
   ASSERT_EQ(ReadClockMs(), 1050u);
@@ -58,5 +60,6 @@ TEST(ClockHold, ReadingsStandStillThenGoOnWhereTheyStood) {
   // A new source starts without the old hold's offset.
   UseFixedStepClock(0, 60);
   EXPECT_EQ(ReadClockMs(), 0u);
-  UseFixedStepClock(0, 0);
 }
+
+}  // namespace

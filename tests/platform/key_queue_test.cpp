@@ -6,14 +6,12 @@
 
 namespace {
 
-void DrainKeys() {
-  KeyEvent ignored;
-  while (TakeKeyPress(ignored)) {
-  }
-}
+class KeyQueue : public ::testing::Test {
+ protected:
+  void SetUp() override { ResetKeyQueue(); }
+};
 
-TEST(KeyQueue, PassesThePlaybackKeysInOrderAndNothingElse) {
-  DrainKeys();
+TEST_F(KeyQueue, PassesThePlaybackKeysInOrderAndNothingElse) {
   const int32_t pressed[] = {SDLK_a, SDLK_SPACE, SDLK_RETURN, SDLK_RIGHT, SDLK_F11, SDLK_PERIOD, SDLK_ESCAPE};
   for (int32_t code : pressed) QueueKeyPress(code, code == SDLK_RIGHT);
   const KeyEvent expected[] = {{KeyPress::Space, false}, {KeyPress::Right, true}, {KeyPress::Period, false}};
@@ -27,8 +25,7 @@ TEST(KeyQueue, PassesThePlaybackKeysInOrderAndNothingElse) {
   EXPECT_FALSE(TakeKeyPress(none));
 }
 
-TEST(KeyQueue, AFullQueueKeepsTheNewestPresses) {
-  DrainKeys();
+TEST_F(KeyQueue, AFullQueueKeepsTheNewestPresses) {
   for (size_t k = 0; k < KeyQueueCapacity; ++k) QueueKeyPress(SDLK_LEFT, false);
   QueueKeyPress(SDLK_HOME, false);
   size_t taken = 0;
