@@ -5,6 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include <stb_image.h>
+
 #include "app/frame_grab.h"
 #include "platform/display.h"
 #include "platform/gl.h"
@@ -47,6 +49,33 @@ TEST(FrameGrab, RowsComeTopFirstAndThePngIsWritten) {
   EXPECT_FALSE(WriteFramePng(missing, image, error));
   EXPECT_NE(error.find(missing), std::string::npos) << error;
   CloseDisplayWindow();
+}
+
+// Odd sizes and values that change from pixel to pixel and row to row, so a fault in the
+// row filter, the row length or the channel order shows after decoding.
+TEST(FrameGrab, PngDecodesToTheSamePixels) {
+  for (const auto& [width, height] : {std::pair{1, 1}, {7, 5}, {161, 3}}) {
+    FrameImage image;
+    image.width = width;
+    image.height = height;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        for (int c = 0; c < 3; ++c) image.rgb.push_back(static_cast<uint8_t>(x * 37 + y * 101 + c * 59 + x * x * y));
+      }
+    }
+    std::filesystem::path file = std::filesystem::temp_directory_path() / "vantrelline_frame_grab_roundtrip.png";
+    std::string error;
+    ASSERT_TRUE(WriteFramePng(file.string(), image, error)) << error;
+    int w = 0, h = 0, channels = 0;
+    stbi_uc* pixels = stbi_load(file.string().c_str(), &w, &h, &channels, 3);
+    std::filesystem::remove(file);
+    ASSERT_NE(pixels, nullptr) << stbi_failure_reason();
+    EXPECT_EQ(w, width);
+    EXPECT_EQ(h, height);
+    EXPECT_EQ(channels, 3);
+    EXPECT_EQ(std::vector<uint8_t>(pixels, pixels + image.rgb.size()), image.rgb) << width << "x" << height;
+    stbi_image_free(pixels);
+  }
 }
 
 }  // namespace

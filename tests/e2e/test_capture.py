@@ -3,10 +3,12 @@ Every subprocess has a timeout."""
 import filecmp
 import json
 import os
+import struct
 import subprocess
 import tempfile
 import threading
 import unittest
+import zlib
 
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
 DATA = os.environ["VANTRELLINE_DATA_DIR"]
@@ -40,6 +42,25 @@ def run_for_peak_memory(args):
     return proc.returncode, usage.ru_maxrss / 1024.0
 
 
+def read_png_chunks(path):
+    """The chunk types of a PNG and its image data inflated, every CRC checked."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError(path + ": no PNG signature")
+    types, image, pos = [], b"", 8
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        (crc,) = struct.unpack(">I", data[pos + 8 + length:pos + 12 + length])
+        if zlib.crc32(kind + body) != crc:
+            raise ValueError("%s: bad CRC in %s" % (path, kind))
+        types.append(kind.decode())
+        image += body if kind == b"IDAT" else b""
+        pos += 12 + length
+    return types, zlib.decompress(image)  # zlib checks the stream's own checksum
+
+
 def probe(path):
     """The video file's streams as ffprobe reports them."""
     out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
@@ -70,6 +91,10 @@ class Capture(unittest.TestCase):
         size = subprocess.run(["identify", "-format", "%wx%h", os.path.join(self.path("a"), frames[0])],
                               capture_output=True, text=True, timeout=30).stdout
         self.assertEqual(size, "161x121")
+        for name in frames:
+            types, image = read_png_chunks(os.path.join(self.path("a"), name))
+            self.assertEqual((types[0], types[-1], set(types[1:-1])), ("IHDR", "IEND", {"IDAT"}), name)
+            self.assertEqual(len(image), 121 * (1 + 161 * 3), name)  # a filter byte before each row
 
     def test_video_has_the_frames_and_the_soundtrack_of_the_span(self):
         for name in ("demo.mp4", "demo.webm"):
