@@ -35,6 +35,9 @@ constexpr int FrameNumberDigits = 6;
 // Frames read back but not yet written: the render thread goes on drawing while a worker
 // compresses or pipes them, and waits only when this many are queued.
 constexpr size_t MaxQueuedFrames = 3;
+constexpr int RgbBytes = 3;
+// The largest pipe an unprivileged process may ask for (Linux's default pipe-max-size).
+constexpr size_t MaxPipeBytes = 1 << 20;
 
 // A frame on its way out, with its number in the capture (the PNG file's name).
 struct QueuedFrame {
@@ -59,7 +62,9 @@ struct CaptureState {
   CaptureKind kind = CaptureKind::PngFolder;
   std::string outputFile;    // the final name
   std::string partialFile;   // what the encoder writes until it succeeds
-  pid_t encoder = -1;
+  std::string encoderPath;   // found on PATH at the start
+  bool withAudio = false;    // a soundtrack file exists; the writer checks that it decodes
+  pid_t encoder = -1;        // started by the writer thread, which alone uses it until joined
   int pipe = -1;
   int64_t framesDone = 0;
   int64_t framesTotal = 0;
@@ -131,12 +136,26 @@ bool SoundtrackDecodes(const std::string& file) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 && text.find("audio") != std::string::npos;
 }
 
-bool StartEncoder(const std::string& encoderPath, const std::vector<std::string>& arguments, std::string& error) {
-  int result = SpawnWithPipe(encoderPath, arguments, STDIN_FILENO, false, Capture.encoder, Capture.pipe);
+// Starts ffmpeg (after checking the soundtrack) with a pipe for the frames. Run by the
+// writer thread, so the checks and ffmpeg's own start overlap the loading of the show.
+bool StartEncoder(std::string& error) {
+  bool withAudio = Capture.withAudio;
+  if (withAudio && !SoundtrackDecodes(Capture.request.musicFile)) {
+    std::fprintf(stderr, "vantrelline: %s cannot be decoded; the video has no audio\n",
+                 Capture.request.musicFile.c_str());
+    withAudio = false;
+  }
+  const std::vector<std::string> arguments =
+      BuildEncoderArguments(Capture.request, Capture.kind, Capture.partialFile, withAudio);
+  int result = SpawnWithPipe(Capture.encoderPath, arguments, STDIN_FILENO, false, Capture.encoder, Capture.pipe);
   if (result != 0) {
-    error = "cannot start " + encoderPath + ": " + std::strerror(result);
+    error = "cannot start " + Capture.encoderPath + ": " + std::strerror(result);
     return false;
   }
+  // A pipe that holds a whole frame lets a frame go out in one write instead of sixteen
+  // 64 KiB pieces, each waking ffmpeg; where the system refuses, the default size serves.
+  const size_t frameBytes = static_cast<size_t>(Capture.request.width) * Capture.request.height * RgbBytes;
+  ::fcntl(Capture.pipe, F_SETPIPE_SZ, static_cast<int>(std::min(frameBytes, MaxPipeBytes)));
   return true;
 }
 
@@ -161,9 +180,17 @@ bool WriteFrame(const QueuedFrame& frame, std::string& error) {
   return WriteFramePng(Capture.outputFile + "/" + name, frame.image, error);
 }
 
-// The writer thread: writes queued frames in order until the queue is closed and empty.
-// After a failure it only empties the queue, so the render thread never waits for it.
+// The writer thread: starts the encoder for a video, then writes queued frames in order
+// until the queue is closed and empty. After a failure it only empties the queue, so the
+// render thread never waits for it.
 void RunFrameWriter() {
+  if (Capture.kind != CaptureKind::PngFolder) {
+    std::string error;
+    if (!StartEncoder(error)) {
+      std::lock_guard<std::mutex> hold(Queue.lock);
+      Queue.error = error;
+    }
+  }
   while (true) {
     QueuedFrame frame;
     bool failed = false;
@@ -259,6 +286,11 @@ bool CaptureFrameHook(int32_t timelineMs) {
   return true;
 }
 
+// The encoder's threads: half the processors, so that the renderer, which on a machine
+// without a GPU draws on all of them, keeps the other half. More threads than that cost
+// more processor time in handing frames between them than they save (measured on 2 cores).
+unsigned EncoderThreads() { return std::max(1u, std::thread::hardware_concurrency() / 2); }
+
 bool FolderIsWritable(const std::string& folder) { return ::access(folder.c_str(), W_OK) == 0; }
 
 }  // namespace
@@ -286,14 +318,18 @@ std::vector<std::string> BuildEncoderArguments(const CaptureRequest& request, Ca
   args.insert(args.end(), {"-map", "0:v:0"});
   if (withAudio) args.insert(args.end(), {"-map", "1:a:0"});
   // 4:2:0 video needs even sizes: an odd row or column is padded with black.
-  args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+  if (request.width % 2 != 0 || request.height % 2 != 0) {
+    args.insert(args.end(), {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"});
+  }
+  const std::string threads = std::to_string(EncoderThreads());
   if (kind == CaptureKind::WebM) {
     args.insert(args.end(), {"-c:v", "libvpx-vp9", "-pix_fmt", "yuv420p", "-crf", "16", "-b:v", "0",
-                             "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1"});
+                             "-deadline", "realtime", "-cpu-used", "8", "-row-mt", "1", "-threads", threads});
     if (withAudio) args.insert(args.end(), {"-c:a", "libopus", "-b:a", "192k"});
     args.insert(args.end(), {"-f", "webm"});
   } else {
-    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "veryfast", "-crf", "16"});
+    args.insert(args.end(), {"-c:v", "libx264", "-pix_fmt", "yuv420p", "-preset", "ultrafast", "-crf", "16",
+                             "-threads", threads});
     if (withAudio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     args.insert(args.end(), {"-f", kind == CaptureKind::Matroska ? "matroska" : "mp4"});
   }
@@ -334,18 +370,11 @@ bool StartCapture(const CaptureRequest& request, std::string& error) {
     }
     ::close(probe);
     struct stat info;
-    bool withAudio = !request.musicFile.empty() && ::stat(request.musicFile.c_str(), &info) == 0;
-    if (!withAudio) {
-      std::fprintf(stderr, "vantrelline: no soundtrack found; the video has no audio\n");
-    } else if (!SoundtrackDecodes(request.musicFile)) {
-      std::fprintf(stderr, "vantrelline: %s cannot be decoded; the video has no audio\n", request.musicFile.c_str());
-      withAudio = false;
-    }
+    Capture.withAudio = !request.musicFile.empty() && ::stat(request.musicFile.c_str(), &info) == 0;
+    if (!Capture.withAudio) std::fprintf(stderr, "vantrelline: no soundtrack found; the video has no audio\n");
+    Capture.encoderPath = encoder;
     // A dead encoder must surface as a write error, not kill the player.
     std::signal(SIGPIPE, SIG_IGN);
-    if (!StartEncoder(encoder, BuildEncoderArguments(request, Capture.kind, Capture.partialFile, withAudio), error)) {
-      return false;
-    }
   }
   Capture.started = std::chrono::steady_clock::now();
   Capture.lastProgress = Capture.started;

@@ -37,6 +37,9 @@ TEST(VideoCapture, EncoderArgumentsCutTheMusicToTheSpanAndKeepThePathOneArgument
   EXPECT_TRUE(Contains(args, {"-framerate", "30"}));
   EXPECT_TRUE(Contains(args, {"-ss", "25.000", "-t", "5.500", "-i", "music.mp3"}));
   EXPECT_TRUE(Contains(args, {"-c:v", "libx264", "-pix_fmt", "yuv420p"}));
+  EXPECT_TRUE(Contains(args, {"-vf", "pad=ceil(iw/2)*2:ceil(ih/2)*2"}));  // 641 wide: padded to 642
+  request.width = 640;
+  EXPECT_FALSE(Contains(BuildEncoderArguments(request, CaptureKind::Mp4, hostile, true), {"-vf"}));
 
   auto webm = BuildEncoderArguments(request, CaptureKind::WebM, "x.webm", false);
   EXPECT_TRUE(Contains(webm, {"-c:v", "libvpx-vp9"}));
