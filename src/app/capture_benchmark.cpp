@@ -22,6 +22,9 @@ extern char** environ;
 namespace {
 
 constexpr const char* SelfExecutable = "/proc/self/exe";
+// Single runs vary by 10-20 % on a shared machine. Every run is repeated this many times,
+// the rounds interleaved so that a slow spell hits all forms alike, and its fastest time counts.
+constexpr int MeasureRounds = 5;
 
 struct CaptureForm {
   const char* form;
@@ -74,6 +77,12 @@ bool TimeChild(const std::vector<std::string>& args, bool keepOutput, double& se
   return true;
 }
 
+// Each run starts from an empty target, as a first capture does.
+void RemoveCaptureOutput(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove_all(path, ignored);
+}
+
 std::string MakeTemporaryFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vantrelline-capture-XXXXXX").string();
   return ::mkdtemp(pattern.data()) ? pattern : std::string();
@@ -118,22 +127,28 @@ int RunCaptureBenchmark(const ProgramOptions& options) {
     return ExitOutputError;
   }
   const std::vector<std::string> span = SpanArguments(options);
-  std::vector<CaptureCost> costs;
-  std::string error;
-  double seconds = 0;
-  std::vector<std::string> args = span;
   const std::string benchmarkJson = folder + "/benchmark.json";
-  args.insert(args.end(), {"--benchmark-json", benchmarkJson});
-  bool ok = TimeChild(args, true, seconds, error);
-  if (ok) costs.push_back({"benchmark", seconds, 1.0});
-  for (const CaptureForm& form : CaptureForms) {
-    if (!ok) break;
-    args = span;
-    args.insert(args.end(), {"--capture", folder + "/" + form.target});
-    ok = TimeChild(args, false, seconds, error);
-    if (ok) costs.push_back({form.form, seconds, seconds / costs.front().seconds});
-    if (!ok) error = std::string("capture ") + form.form + ": " + error;
+  std::vector<CaptureCost> costs = {{"benchmark", 0, 1.0}};
+  for (const CaptureForm& form : CaptureForms) costs.push_back({form.form, 0, 0});
+  std::string error;
+  bool ok = true;
+  for (int round = 0; ok && round < MeasureRounds; ++round) {
+    for (size_t run = 0; ok && run < costs.size(); ++run) {
+      std::vector<std::string> args = span;
+      if (run == 0) {
+        args.insert(args.end(), {"--benchmark-json", benchmarkJson});
+      } else {
+        args.insert(args.end(), {"--capture", folder + "/" + CaptureForms[run - 1].target});
+      }
+      double seconds = 0;
+      // The benchmark's own table is printed once, from the first round.
+      ok = TimeChild(args, round == 0 && run == 0, seconds, error);
+      if (!ok && run > 0) error = "capture " + costs[run].form + ": " + error;
+      if (ok && (round == 0 || seconds < costs[run].seconds)) costs[run].seconds = seconds;
+      if (run > 0) RemoveCaptureOutput(folder + "/" + CaptureForms[run - 1].target);
+    }
   }
+  for (CaptureCost& cost : costs) cost.ratio = cost.seconds / costs.front().seconds;
   if (ok) {
     std::fputs(FormatCaptureCostTable(costs).c_str(), stdout);
     std::fflush(stdout);

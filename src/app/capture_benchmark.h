@@ -1,6 +1,7 @@
 // --benchmark-capture: what capturing costs on this machine. The same span is run by child
 // players, first as a plain --benchmark, then captured into a temporary file of each form
-// (.mp4, .mkv, .webm, a PNG folder); each child's wall time is set beside the benchmark's.
+// (.mp4, .mkv, .webm, a PNG folder), in five interleaved rounds; each form's fastest wall
+// time is set beside the benchmark's fastest.
 //
 // Units: wall-clock seconds of a whole child run (start-up and loading included, the same
 // for every form); ratios to the benchmark's run.
@@ -13,7 +14,7 @@
 
 struct CaptureCost {
   std::string form;      // "benchmark", ".mp4", ".mkv", ".webm", "PNG folder"
-  double seconds = 0;
+  double seconds = 0;    // the fastest of the rounds
   double ratio = 0;      // seconds / the benchmark's seconds
 };
 

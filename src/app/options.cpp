@@ -236,7 +236,7 @@ std::string UsageText() {
          "  --benchmark             render as fast as possible and print frame times per segment\n"
          "  --benchmark-json FILE   the same, also written as JSON to FILE\n"
          "  --benchmark-capture     the benchmark, then the same span captured to a temporary\n"
-         "                          file of each form, with their wall times beside it\n"
+         "                          file of each form, five rounds, the fastest times side by side\n"
          "  --dump-scene FILE       print a scene file as text and exit\n"
          "\n"
          "The offline modes (--screenshot, --capture, --benchmark) use a fixed-step clock\n"
