@@ -122,6 +122,29 @@ class Capture(unittest.TestCase):
                 self.assertIn(message, result.stderr)
         self.assertEqual(os.listdir(self.tmp.name), [])
 
+    def test_a_writer_failing_part_way_ends_the_capture(self):
+        # The writer thread fails after the render thread has queued frames: the capture
+        # must end with one line and exit code 1, not wait for a writer that stopped.
+        blocked = self.path("frames")
+        os.makedirs(os.path.join(blocked, "frame_000005.png"))  # a folder where a frame goes
+        fake_bin = self.path("bin")
+        os.mkdir(fake_bin)
+        with open(os.path.join(fake_bin, "ffmpeg"), "w") as f:
+            f.write("#!/bin/sh\n/usr/bin/head -c 100000 >/dev/null\nexit 1\n")  # takes a little, then dies
+        os.chmod(os.path.join(fake_bin, "ffmpeg"), 0o755)
+        cases = [
+            ("a frame cannot be written", blocked, None, "frame_000005.png"),
+            ("ffmpeg dies", self.path("x.mp4"), dict(os.environ, PATH=fake_bin), "capture failed"),
+        ]
+        for label, target, env, message in cases:
+            with self.subTest(label):
+                result = run(["--mode", "64x48", "--capture", target] + SPAN, env=env, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertEqual(result.stderr.count("capture failed"), 1, result.stderr)
+        self.assertFalse(os.path.exists(self.path("x.mp4")))
+        self.assertFalse(os.path.exists(self.path("x.mp4.partial")))
+
 
 class Benchmark(unittest.TestCase):
     def test_table_and_json_name_the_segments_of_the_span(self):
