@@ -15,7 +15,6 @@
 #include "platform/gl.h"
 
 namespace {
-constexpr int RgbBytes = 3;
 // The "sub" row filter, then libdeflate's fastest level: measured on 100 frames of the
 // terrain at 640x480, compressing took 4.3 ms a frame for 304 KB, against 7.5 ms and 327 KB
 // with zlib's run-length strategy after the same filter (and 64 ms and 279 KB at libpng's

@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+inline constexpr int RgbBytes = 3;  // bytes per pixel of a FrameImage
+
 struct FrameImage {
   int32_t width = 0;
   int32_t height = 0;
-  std::vector<uint8_t> rgb;  // 3 bytes per pixel, top row first
+  std::vector<uint8_t> rgb;  // RgbBytes per pixel, top row first
 };
 
 // Reads the back buffer (the frame not yet swapped) of the display's size into `image`.

@@ -35,7 +35,6 @@ constexpr int FrameNumberDigits = 6;
 // Frames read back but not yet written: the render thread goes on drawing while a worker
 // compresses or pipes them, and waits only when this many are queued.
 constexpr size_t MaxQueuedFrames = 3;
-constexpr int RgbBytes = 3;
 // The largest pipe an unprivileged process may ask for (Linux's default pipe-max-size).
 constexpr size_t MaxPipeBytes = 1 << 20;
 
