@@ -62,6 +62,67 @@ TEST(Options, HelpAndVersionWin) {
   EXPECT_TRUE(Parse({"--version", "--windowed"}).version);
 }
 
+// Each bounded option at its extreme accepted value and at the first value past it.
+TEST(Options, EachBoundAcceptsItsExtremeAndRefusesOnePast) {
+  using Read = int32_t (*)(const ProgramOptions&);
+  const Read width = [](const ProgramOptions& o) { return o.width; };
+  const Read height = [](const ProgramOptions& o) { return o.height; };
+  const Read bits = [](const ProgramOptions& o) { return o.colourBits; };
+  const Read fps = [](const ProgramOptions& o) { return o.fps; };
+  const Read from = [](const ProgramOptions& o) { return o.fromMs; };
+  const Read until = [](const ProgramOptions& o) { return o.untilMs; };
+  const Read shot = [](const ProgramOptions& o) { return o.screenshots.empty() ? -1 : o.screenshots[0].timelineMs; };
+  const std::string end = std::to_string(TimelineEndMs);
+  const std::string lastMs = std::to_string(TimelineEndMs - 1);
+  const std::string pastEnd = std::to_string(TimelineEndMs + 1);
+  struct Case {
+    std::vector<std::string> args;
+    const char* option;  // the option a refusal must name
+    Read read;           // nullptr: refused
+    int32_t value;
+  } cases[] = {
+      {{"--mode", "16384x1"}, "--mode", width, 16384},
+      {{"--mode", "16385x1"}, "--mode", nullptr, 0},
+      {{"--mode", "1x16384"}, "--mode", height, 16384},
+      {{"--mode", "1x16385"}, "--mode", nullptr, 0},
+      {{"--mode", "1x1"}, "--mode", width, 1},
+      {{"--mode", "1x0"}, "--mode", nullptr, 0},
+      {{"--mode", "640x480x32"}, "--mode", bits, 32},
+      {{"--mode", "640x480x33"}, "--mode", nullptr, 0},
+      {{"--mode", "640x480x16"}, "--mode", bits, 16},
+      {{"--mode", "640x480x15"}, "--mode", nullptr, 0},
+      {{"--mode", "640x480x17"}, "--mode", nullptr, 0},
+      {{"--fps", "1000"}, "--fps", fps, 1000},
+      {{"--fps", "1001"}, "--fps", nullptr, 0},
+      {{"--fps", "1"}, "--fps", fps, 1},
+      {{"--fps", "0"}, "--fps", nullptr, 0},
+      {{"--from", "0"}, "--from", from, 0},
+      {{"--from", "-1"}, "--from", nullptr, 0},
+      {{"--from", lastMs}, "--from", from, TimelineEndMs - 1},
+      {{"--from", end}, "--from", nullptr, 0},
+      {{"--until", end}, "--until", until, TimelineEndMs},
+      {{"--until", pastEnd}, "--until", nullptr, 0},
+      {{"--until", "1"}, "--until", until, 1},
+      {{"--until", "0"}, "--from", nullptr, 0},  // the run would end before it starts
+      {{"--screenshot", "0:a.png"}, "--screenshot", shot, 0},
+      {{"--screenshot", "-1:a.png"}, "--screenshot", nullptr, 0},
+      {{"--screenshot", lastMs + ":a.png"}, "--screenshot", shot, TimelineEndMs - 1},
+      {{"--screenshot", end + ":a.png"}, "--screenshot", nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    ProgramOptions options;
+    std::string error;
+    const bool accepted = ParseOptions(c.args, options, error);
+    EXPECT_EQ(accepted, c.read != nullptr) << error;
+    if (accepted && c.read) {
+      EXPECT_EQ(c.read(options), c.value);
+    } else if (!accepted) {
+      EXPECT_NE(error.find(c.option), std::string::npos) << error;
+    }
+  }
+}
+
 TEST(Options, BadOptionsNameTheOption) {
   struct Case {
     std::vector<std::string> args;
@@ -77,12 +138,8 @@ TEST(Options, BadOptionsNameTheOption) {
       {{"--mode", "640x-480"}, "--mode"},
       {{"--mode", "99999999999x1"}, "--mode"},
       {{"--mode", " 640x480"}, "--mode"},
-      {{"--from", "-1"}, "--from"},
       {{"--from", "12ms"}, "--from"},
-      {{"--until", "200701"}, "--until"},
       {{"--from", "5000", "--until", "5000"}, "--from"},
-      {{"--fps", "0"}, "--fps"},
-      {{"--fps", "1001"}, "--fps"},
       {{"--screenshot", "1000"}, "--screenshot"},
       {{"--screenshot", "1000:shot.jpg"}, "--screenshot"},
       {{"--screenshot", "x:shot.png"}, "--screenshot"},

@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <SDL2/SDL_keycode.h>
+
 #include <string>
+#include <vector>
 
 #include "app/playback.h"
+#include "common/gl_test_context.h"
+#include "platform/clock.h"
+#include "platform/key_queue.h"
 #include "segments/data_set.h"
 #include "segments/segment_schedule.h"
+#include "segments/timeline_pass.h"
+#include "sound/sound_player.h"
 
 namespace {
 
@@ -46,6 +54,107 @@ TEST(PlaybackKeys, FrameStepsAreSixtiethsOfASecondRoundedDown) {
       {1000, -1, 983}, {1000, -3, 950}, {1000, -60, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(FrameStepMs(c.base, c.steps), c.expected) << c.base << " " << c.steps;
+}
+
+// The main loop's passes without the show's drawing, on the fixed-step clock at 60 frames
+// per second, started at StartMs: keys go in through the key queue as the window's pump
+// puts them, and each pass's time is what the quit line would print.
+class PlaybackPasses : public ::testing::Test {
+ protected:
+  static constexpr int32_t StartMs = 100000;
+  static constexpr int32_t Fps = 60;
+
+  void SetUp() override {
+    static GlTestContext context(64, 48);
+    ASSERT_TRUE(context.ok());
+    ScreenWidth = context.width();
+    ScreenHeight = context.height();
+    DisableSound();
+  }
+  // StartPlayback keeps the loaded GL state on the attribute stack: one entry per start.
+  void TearDown() override {
+    for (; starts_ > 0; --starts_) glPopAttrib();
+  }
+
+  void Start() {
+    ResetClock();
+    ResetKeyQueue();
+    UseFixedStepClock(0, Fps);
+    StartPlayback(TimelineEndMs);
+    ++starts_;
+    StartTimelineAt(StartMs);
+    Pass();
+  }
+
+  // One pass of RunMainLoop: a paused pass with nothing new to draw takes the next keys.
+  static void Pass() {
+    if (!BeginPlaybackPass()) return;
+    BeginPass(ReadTimelineMs());
+    EndPlaybackPass();
+    AdvanceFixedStepClock();
+  }
+  static void Press(const std::vector<int32_t>& keys, int passes = 1) {
+    for (int32_t key : keys) QueueKeyPress(key, false);
+    for (int i = 0; i < passes; ++i) Pass();
+  }
+
+ private:
+  int starts_ = 0;
+};
+
+// From a pause at 100016 ms (one frame after the start), two passes after each key.
+TEST_F(PlaybackPasses, EachKeyDoesItsOwnThing) {
+  const struct {
+    const char* name;
+    int32_t key;
+    int32_t timelineMs;
+    bool paused;
+  } cases[] = {
+      {"Space resumes", SDLK_SPACE, 100033, false},
+      {"Left", SDLK_LEFT, 95016, true},
+      {"Right", SDLK_RIGHT, 105016, true},
+      {"Page Up: the previous segment's start", SDLK_PAGEUP, 75101, true},
+      {"Page Down: the next segment's start", SDLK_PAGEDOWN, 124801, true},
+      {"Home", SDLK_HOME, 0, true},
+      {"comma: a frame back", SDLK_COMMA, 99999, true},
+      {"period: a frame on", SDLK_PERIOD, 100032, true},
+      {"F1: the status line only", SDLK_F1, 100016, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    Press({SDLK_SPACE});
+    ASSERT_TRUE(ClockPaused());
+    ASSERT_EQ(TimelineMs, 100016);
+    Press({c.key}, 2);
+    EXPECT_EQ(TimelineMs, c.timelineMs);
+    EXPECT_EQ(ClockPaused(), c.paused);
+  }
+}
+
+// A frame step counts from the frame the pause holds, whether or not a jump came before.
+TEST_F(PlaybackPasses, AStepAfterAPauseDrawsOneFrameOnFromThePausedFrame) {
+  const struct {
+    const char* name;
+    std::vector<int32_t> before;  // keys pressed while playing
+    int32_t pausedAt;
+  } cases[] = {
+      {"playing since the start", {}, 100066},
+      {"playing since a jump", {SDLK_RIGHT}, 105050},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start();
+    Press(c.before);
+    Press({}, 2);
+    Press({SDLK_SPACE});
+    ASSERT_EQ(TimelineMs, c.pausedAt);
+    Press({SDLK_PERIOD});
+    EXPECT_EQ(TimelineMs, c.pausedAt + 16);
+    Press({SDLK_PERIOD});
+    EXPECT_EQ(TimelineMs, c.pausedAt + 33);
+    EXPECT_TRUE(ClockPaused());
+  }
 }
 
 }  // namespace

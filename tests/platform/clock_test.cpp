@@ -62,4 +62,26 @@ TEST_F(ClockHold, ReadingsStandStillThenGoOnWhereTheyStood) {
   EXPECT_EQ(ReadClockMs(), 0u);
 }
 
+// Two holds in one run: the timeline shows only the time played. At 1000 frames per
+// second one advance is one millisecond, so 300 ms with two 50 ms holds read 200 ms.
+TEST_F(ClockHold, TwoHoldsLeaveOnlyTheTimePlayed) {
+  UseFixedStepClock(0, 1000);
+  StartTimelineAt(0);
+  auto advance = [](int ms) {
+    for (int i = 0; i < ms; ++i) AdvanceFixedStepClock();
+  };
+  advance(100);
+  for (int hold = 0; hold < 2; ++hold) {
+    const int32_t before = ReadTimelineMs();
+    PauseClock();
+    advance(50);
+    EXPECT_EQ(ReadTimelineMs(), before) << "hold " << hold;
+    ResumeClock();
+    EXPECT_EQ(ReadTimelineMs(), before) << "hold " << hold;
+    advance(50);
+  }
+  EXPECT_EQ(FixedStepFrameIndex(), 300);
+  EXPECT_EQ(ReadTimelineMs(), 200);
+}
+
 }  // namespace

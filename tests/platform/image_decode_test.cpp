@@ -205,6 +205,42 @@ TEST(ImageDecodeTest, BadDataIsRefusedWithAReason) {
   EXPECT_EQ(txLoadMemory(nullptr, 0), nullptr);
 }
 
+// A run-length TGA of width x height in one colour: small on disk however many pixels.
+Bytes MakeSolidRunLengthTga(int width, int height, const Rgba& colour) {
+  constexpr int64_t MaxRun = 128;
+  constexpr uint8_t RunPacket = 0x80;
+  Bytes tga = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+               uint8_t(width), uint8_t(width >> 8), uint8_t(height), uint8_t(height >> 8), 24, 0};
+  for (int64_t left = int64_t{width} * height; left > 0; left -= MaxRun) {
+    tga.insert(tga.end(), {uint8_t(RunPacket | (std::min(left, MaxRun) - 1)), colour[2], colour[1], colour[0]});
+  }
+  return tga;
+}
+
+// The largest picture decodes; one row or one column past the bounds is refused.
+TEST(ImageDecodeTest, PicturesAtTheBoundDecodeAndOnePastIsRefused) {
+  const int32_t rowsAtBound = static_cast<int32_t>(ImageMaxPixels / ImageMaxSide);
+  const struct {
+    int width, height;
+    int32_t error;
+  } cases[] = {
+      {ImageMaxSide, rowsAtBound, ImageErrorNone},
+      {ImageMaxSide, rowsAtBound + 1, ImageErrorTooLarge},
+      {ImageMaxSide + 1, 1, ImageErrorTooLarge},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
+    const Decoded d = Decode(MakeSolidRunLengthTga(c.width, c.height, Red));
+    EXPECT_EQ(d.error, c.error);
+    ASSERT_EQ(d.image != nullptr, c.error == ImageErrorNone);
+    if (!d.image) continue;
+    EXPECT_EQ(d.image->ImageWidth, c.width);
+    EXPECT_EQ(d.image->ImageHeight, c.height);
+    EXPECT_EQ(PixelAt(*d.image, c.width - 1, c.height - 1), (Rgba{250, 10, 20, 250}));
+    txFree(d.image);
+  }
+}
+
 TEST(ImageDecodeTest, FilesAreFoundByTheirDataNameOrReportedWithTheirOwnCode) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(::testing::TempDir()) / "image_decode_files";

@@ -25,6 +25,26 @@ TEST_F(KeyQueue, PassesThePlaybackKeysInOrderAndNothingElse) {
   EXPECT_FALSE(TakeKeyPress(none));
 }
 
+TEST_F(KeyQueue, EachPlaybackKeyIsItsOwnPress) {
+  const struct {
+    const char* name;
+    int32_t code;
+    KeyPress key;
+  } keys[] = {
+      {"Space", SDLK_SPACE, KeyPress::Space},          {"Left", SDLK_LEFT, KeyPress::Left},
+      {"Right", SDLK_RIGHT, KeyPress::Right},          {"Page Up", SDLK_PAGEUP, KeyPress::PageUp},
+      {"Page Down", SDLK_PAGEDOWN, KeyPress::PageDown}, {"Home", SDLK_HOME, KeyPress::Home},
+      {"comma", SDLK_COMMA, KeyPress::Comma},          {"period", SDLK_PERIOD, KeyPress::Period},
+      {"F1", SDLK_F1, KeyPress::F1},
+  };
+  for (const auto& k : keys) {
+    QueueKeyPress(k.code, false);
+    KeyEvent got{};
+    ASSERT_TRUE(TakeKeyPress(got)) << k.name;
+    EXPECT_EQ(got.key, k.key) << k.name;
+  }
+}
+
 TEST_F(KeyQueue, AFullQueueKeepsTheNewestPresses) {
   for (size_t k = 0; k < KeyQueueCapacity; ++k) QueueKeyPress(SDLK_LEFT, false);
   QueueKeyPress(SDLK_HOME, false);

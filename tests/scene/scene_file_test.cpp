@@ -265,6 +265,53 @@ TEST(SceneFileDeathTest, FilesOverTheBoundEndWith102) {
   std::remove(sparsePath.c_str());
 }
 
+// A scene followed by zeros up to `size` bytes, through a pipe fed by a thread: a stream
+// with no size to ask for, counted as it arrives.
+void LoadPaddedThroughPipe(Scene& scene, const std::string& bytes, uint64_t size) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  std::thread writer([&] {
+    const std::string zeros(64 * 1024, '\0');
+    for (uint64_t done = 0; done < size;) {
+      const char* from = done < bytes.size() ? bytes.data() + done : zeros.data();
+      const uint64_t left = done < bytes.size() ? bytes.size() - done : size - done;
+      const ssize_t put = write(ends[1], from, static_cast<size_t>(std::min<uint64_t>(left, zeros.size())));
+      if (put <= 0) break;
+      done += static_cast<uint64_t>(put);
+    }
+    close(ends[1]);
+  });
+  LoadScene(scene, "/dev/fd/" + std::to_string(ends[0]));
+  writer.join();
+  close(ends[0]);
+}
+
+void LoadPaddedFile(Scene& scene, const std::string& bytes, uint64_t size) {
+  const std::string path = TempPath("padded.3dv");
+  WriteFileBytes(path, bytes);
+  std::filesystem::resize_file(path, size);  // the zeros take no blocks on disk
+  LoadScene(scene, path);
+  std::remove(path.c_str());
+}
+
+// Exactly at the bound a scene (with an ignored tail) loads; one byte more is refused,
+// whether the size is known before reading or only counted while reading.
+TEST(SceneFileDeathTest, TheBoundIsExactlySceneFileMaxBytes) {
+  const std::string bytes = SerializeScene(MakeFixtureScene());
+  const struct {
+    const char* what;
+    void (*load)(Scene&, const std::string&, uint64_t);
+  } forms[] = {{"regular file", LoadPaddedFile}, {"pipe", LoadPaddedThroughPipe}};
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.what);
+    Scene scene;
+    form.load(scene, bytes, SceneFileMaxBytes);
+    EXPECT_EQ(scene.ObjectCount, 2);
+    EXPECT_EXIT((dup2(2, 1), form.load(scene, bytes, SceneFileMaxBytes + 1)),
+                testing::ExitedWithCode(SceneErrorTooLarge), "^Runtime error 102\n$");
+  }
+}
+
 // A save goes to exactly the name given, whatever files differ from it only in letter case.
 TEST(SceneFile, SaveWritesTheExactName) {
   const std::filesystem::path folder = TempPath("save_folder");
