@@ -90,6 +90,7 @@ const OptionRule OptionRules[] = {
     {"--windowed", ValueKind::None, ""},
     {"--fullscreen", ValueKind::None, ""},
     {"--no-vsync", ValueKind::None, ""},
+    {"--no-sound", ValueKind::None, ""},
     {"--from", ValueKind::Milliseconds, "milliseconds from 0 to " + TimelineEndText},
     {"--until", ValueKind::Milliseconds, "milliseconds from 0 to " + TimelineEndText},
     {"--fps", ValueKind::Fps, "frames per second from 1 to 1000"},
@@ -114,6 +115,7 @@ void ApplyFlag(std::string_view name, ProgramOptions& options) {
   if (name == "--windowed") options.fullScreen = false;
   if (name == "--fullscreen") options.fullScreen = true;
   if (name == "--no-vsync") options.vsync = false;
+  if (name == "--no-sound") options.sound = false;
   if (name == "--benchmark") options.benchmark = true;
   if (name == "--benchmark-capture") options.benchmark = options.benchmarkCapture = true;
 }
@@ -227,6 +229,8 @@ std::string UsageText() {
          "  --windowed              with --mode: run in a window\n"
          "  --fullscreen            with --mode: run full screen (default)\n"
          "  --no-vsync              swap buffers without waiting for the display\n"
+         "  --no-sound              play without sound: no audio device is opened and the\n"
+         "                          timeline runs on the timer clock\n"
          "  --from MS               start the timeline (and the music) at MS milliseconds\n"
          "  --until MS              end the timeline at MS instead of " + TimelineEndText + "\n"
          "  --fps N                 run on a fixed-step clock at N frames per second\n"
@@ -241,8 +245,9 @@ std::string UsageText() {
          "\n"
          "The offline modes (--screenshot, --capture, --benchmark) use a fixed-step clock\n"
          "(--fps, default 60), need no display or sound card and exit with 0.\n"
-         "Exit codes: 0 after Exit in the setup dialog, a sound start-up error or a finished\n"
-         "offline run; 1 after the end of the timeline, a quit or a display error; 2 for bad options.\n";
+         "Exit codes: 0 after Exit in the setup dialog or a finished offline run; 1 after the\n"
+         "end of the timeline, a quit or a display error; 2 for bad options; 3 when the sound\n"
+         "cannot start (no audio device, no sound server): --no-sound plays without it.\n";
 }
 
 bool IsOfflineRun(const ProgramOptions& options) {

@@ -23,6 +23,7 @@ struct ProgramOptions {
   int32_t width = 0, height = 0, colourBits = 32;
   bool fullScreen = true;      // --windowed / --fullscreen
   bool vsync = true;           // --no-vsync
+  bool sound = true;           // --no-sound: the timer clock, no audio device
   int32_t fromMs = 0;          // --from
   int32_t untilMs = TimelineEndMs;  // --until
   int32_t fps = 0;             // --fps; 0: the real clock (offline modes default to 60)

@@ -21,6 +21,7 @@
 #include "app/playback.h"
 #include "app/setup_dialog.h"
 #include "app/video_capture.h"
+#include "platform/audio_drivers.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_names.h"
@@ -99,17 +100,28 @@ bool ChooseDisplaySettings(const ProgramOptions& options, bool offline) {
   return RunSetupDialog();
 }
 
-void StartSound(bool offline) {
+// The classic line on standard output, then what went wrong and what to do instead.
+[[noreturn]] void ReportSoundStartError(int32_t code, const std::string& reason) {
+  std::printf("BASS init error ( %d )\n", static_cast<int>(code));
+  std::fflush(stdout);
+  ShowMessageBox("vantrelline",
+                 "The sound cannot start (" + reason + "); to watch without sound, start it with --no-sound.",
+                 MessageBoxKind::Error);
+  ExitProgram(ExitSoundStartError);
+}
+
+// No sound for the offline modes and --no-sound: no device is opened.
+void StartSound(bool withSound) {
   SetShutdownStep(ShutdownStep::StopSound, SoundFree);
-  if (offline) {
+  if (!withSound) {
     DisableSound();
     return;
   }
+  BeginAudioDriverProbe();
   int32_t code = SoundInit(DefaultSoundDevice);
-  if (code > 0) {
-    std::printf("BASS init error ( %d )\n", static_cast<int>(code));
-    ExitProgram(ExitSoundStartError);
-  }
+  EndAudioDriverProbe();
+  if (code == SoundInitWrongVersion) ReportSoundStartError(code, "the sound library is too old");
+  if (code > 0) ReportSoundStartError(code, LastAudioFailureReason());
 }
 
 // Options that end the program before the presentation starts; -1 when none applies.
@@ -206,7 +218,7 @@ int RunProgram(const ProgramOptions& givenOptions) {
     return ExitOutputError;
   }
   CreateDisplayWindow(Settings.width, Settings.height, Settings.colourBits, false, Settings.fullScreen);
-  StartSound(offline);
+  StartSound(options.sound && !offline);
   AddStreamFile(SoundtrackFile);
   SetInitialGlState();
   LoadAssets();

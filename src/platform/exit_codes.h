@@ -7,8 +7,9 @@
 // 0: Exit in the setup dialog (or no dialog can be shown), a finished offline run, --help
 // and --version.
 constexpr int ExitSuccess = 0;
-// 0: the sound start-up error ("BASS init error ( 2 )" when no audio device opens).
-constexpr int ExitSoundStartError = 0;
+// 3: the sound start-up error ("BASS init error ( 2 )" when no audio device opens, then a
+// sentence with the reason and --no-sound). It ended with 0 once, a failure read as success.
+constexpr int ExitSoundStartError = 3;
 // 0: a scene drawn without camera tracks, after its message box.
 constexpr int ExitNoCameraScene = 0;
 // 1: the end of the timeline and a quit.

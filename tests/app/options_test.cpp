@@ -18,6 +18,7 @@ TEST(Options, NoArgumentsIsTheClassicRun) {
   ProgramOptions options = Parse({});
   EXPECT_FALSE(options.modeGiven);
   EXPECT_TRUE(options.vsync);
+  EXPECT_TRUE(options.sound);
   EXPECT_EQ(options.fromMs, 0);
   EXPECT_EQ(options.untilMs, TimelineEndMs);
   EXPECT_EQ(options.fps, 0);
@@ -25,7 +26,7 @@ TEST(Options, NoArgumentsIsTheClassicRun) {
 }
 
 TEST(Options, GoodValues) {
-  ProgramOptions options = Parse({"--mode", "1x2", "--windowed", "--no-vsync", "--from=1500", "--until",
+  ProgramOptions options = Parse({"--mode", "1x2", "--windowed", "--no-vsync", "--no-sound", "--from=1500", "--until",
                                   "90000", "--fps", "30", "--data", "some dir"});
   EXPECT_TRUE(options.modeGiven);
   EXPECT_EQ(options.width, 1);
@@ -33,6 +34,8 @@ TEST(Options, GoodValues) {
   EXPECT_EQ(options.colourBits, 32);
   EXPECT_FALSE(options.fullScreen);
   EXPECT_FALSE(options.vsync);
+  EXPECT_FALSE(options.sound);
+  EXPECT_FALSE(IsOfflineRun(options));
   EXPECT_EQ(options.fromMs, 1500);
   EXPECT_EQ(options.untilMs, 90000);
   EXPECT_EQ(options.fps, 30);
@@ -148,6 +151,7 @@ TEST(Options, BadOptionsNameTheOption) {
       {{"--data", ""}, "--data"},
       {{"--windowed"}, "--windowed"},
       {{"--no-vsync=1"}, "--no-vsync"},
+      {{"--no-sound=0"}, "--no-sound"},
       {{"--benchmark", "--screenshot", "1:a.png"}, "--screenshot"},
   };
   for (const Case& c : cases) {

@@ -17,7 +17,7 @@ import threading
 import time
 import unittest
 
-from test_player import base_env
+from test_player import base_env, without_sound_device
 from xvfb import Xvfb
 
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
@@ -165,6 +165,17 @@ class Ends(unittest.TestCase):
                 end(proc, window)
                 timeline_ms = self.assert_quit_line(*self.finish(proc))
                 self.assertGreater(timeline_ms, 46000)
+
+    def test_no_sound_plays_where_no_audio_device_opens(self):
+        self.env = without_sound_device(self.env)
+        proc = self.start(WINDOWED + ["--from", "46000", "--no-sound"])
+        window = self.window()
+        wait_for_show(window, self.env)
+        self.key(window, "Escape")
+        code, out, err = self.finish(proc)
+        self.assertGreater(self.assert_quit_line(code, out, err), 46000)
+        self.assertEqual(out.split()[-2], "0", out)  # the music position
+        self.assertNotIn("Sound", err)
 
     def test_escape_during_loading_quits_before_the_first_frame(self):
         # The first scene file is a FIFO: loading waits on it until the Escape is queued.

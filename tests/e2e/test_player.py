@@ -15,6 +15,9 @@ SEND_CLOSE = os.environ["VANTRELLINE_X11_SEND_CLOSE"]
 RUN_TIMEOUT_S = 120
 WINDOW_TIMEOUT_S = 60
 QUIT_LINE = re.compile(r"^[0-9]+ [0-9]+ [0-9]+\.[0-9]{8}$")
+EXIT_SOUND_START_ERROR = 3
+UNREACHABLE_PULSE_SERVER = "unix:/nonexistent/pulse/native"
+MISSING_SOUND_CARD = "99"
 
 
 def run(args, env, timeout=RUN_TIMEOUT_S):
@@ -34,6 +37,12 @@ def base_env():
     env["VANTRELLINE_NO_MESSAGE_BOXES"] = "1"
     env.pop("SDL_VIDEODRIVER", None)
     return env
+
+
+def without_sound_device(env):
+    """`env` with SDL on ALSA, whose default output is a card that does not exist (ALSA
+    reports that in lines of its own) and no sound server to fall back on."""
+    return dict(env, SDL_AUDIODRIVER="alsa", ALSA_CARD=MISSING_SOUND_CARD, PULSE_SERVER=UNREACHABLE_PULSE_SERVER)
 
 
 class RealWindow(unittest.TestCase):
@@ -109,13 +118,25 @@ class NoDisplay(unittest.TestCase):
                 self.assertIn(out, result.stdout)
                 self.assertIn(err, result.stderr)
 
-    def test_sound_device_that_cannot_open(self):
-        env = base_env()
-        env["SDL_VIDEODRIVER"] = "offscreen"
-        env["SDL_AUDIODRIVER"] = "no-such-driver"
-        result = run(["--data", DATA, "--mode", "320x240", "--windowed"], env)
-        self.assertEqual(result.returncode, 0, result.stderr)
-        self.assertEqual(result.stdout, "BASS init error ( 2 )\n")
+    def test_sound_that_cannot_start_ends_with_the_reason_and_the_way_without_sound(self):
+        no_card = dict(without_sound_device(base_env()), SDL_VIDEODRIVER="offscreen")
+        default_drivers = dict(no_card)
+        default_drivers.pop("SDL_AUDIODRIVER")
+        cases = [
+            ("ALSA without a card", no_card, "no audio device"),
+            ("the default drivers", default_drivers, "no audio device"),
+            ("no sound server", dict(no_card, SDL_AUDIODRIVER="pulseaudio"), "sound server not reachable"),
+            ("a driver SDL lacks", dict(no_card, SDL_AUDIODRIVER="no-such-driver"), "no audio driver"),
+        ]
+        for name, env, reason in cases:
+            with self.subTest(name):
+                result = run(["--data", DATA, "--mode", "320x240", "--windowed"], env)
+                self.assertEqual(result.returncode, EXIT_SOUND_START_ERROR, result.stderr)
+                self.assertEqual(result.stdout, "BASS init error ( 2 )\n")
+                last = result.stderr.splitlines()[-1]
+                self.assertIn(reason, last)
+                self.assertIn("--no-sound", last)
+                self.assertNotIn("ALSA lib", result.stderr)
 
     def test_same_screenshot_twice_gives_identical_files(self):
         env = base_env()
