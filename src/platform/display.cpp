@@ -68,6 +68,9 @@ struct DisplayState {
   bool letterbox = false;
   int32_t width = 0;
   int32_t height = 0;
+  // False after a full-screen start: the window then has the screen's size, and leaving full
+  // screen the first time gives it the chosen mode's size instead.
+  bool windowSizeSet = false;
   FramebufferCalls gl;
   PictureFramebuffer picture;
 };
@@ -202,6 +205,12 @@ void ToggleFullScreen() {
     SDL_SetWindowFullscreen(Display.window, 0);
     Display.displayChanged = false;
     SDL_SetWindowResizable(Display.window, SDL_TRUE);
+    if (!Display.windowSizeSet) {
+      SDL_SetWindowSize(Display.window, Display.width, Display.height);
+      SDL_SetWindowPosition(Display.window, SDL_WINDOWPOS_CENTERED_DISPLAY(WindowDisplayIndex),
+                            SDL_WINDOWPOS_CENTERED_DISPLAY(WindowDisplayIndex));
+      Display.windowSizeSet = true;
+    }
   } else {
     SDL_SetWindowFullscreen(Display.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   }
@@ -354,6 +363,7 @@ void CreateDisplayWindow(int32_t width, int32_t height, int32_t colourBits, bool
   Display.videoStarted = true;
 
   WindowForm form = ChooseWindowForm(width, height, fullScreen);
+  Display.windowSizeSet = form == WindowForm::Windowed;
   int32_t windowWidth = width, windowHeight = height;
   SDL_DisplayMode desktop{};
   if (form == WindowForm::DesktopFullScreen && SDL_GetDesktopDisplayMode(WindowDisplayIndex, &desktop) == 0) {

@@ -254,14 +254,39 @@ class PictureOnScreen(unittest.TestCase):
         self.assertEqual(self.grab(window), (166, 0, 667, 500))
         self.end(proc, window)
 
-    def test_f11_and_alt_enter_toggle_full_screen(self):
+    def start_window_manager(self):
         manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: manager.poll() is None and manager.kill())
+
+    def window_geometry(self, window):
+        """x, y, width and height of the window's drawing area on the screen."""
+        info = subprocess.run(["xwininfo", "-id", window], env=self.env, capture_output=True, text=True,
+                              timeout=10, check=True).stdout
+        fields = dict(line.strip().split(":", 1) for line in info.splitlines() if ":" in line)
+        return tuple(int(fields[name]) for name in ("Absolute upper-left X", "Absolute upper-left Y", "Width",
+                                                    "Height"))
+
+    def test_f11_and_alt_enter_toggle_full_screen(self):
+        self.start_window_manager()
         proc, window = self.start(WINDOWED)
         self.xdotool("key", "--window", window, "F11")
         self.assertEqual(self.grab(), (0, 32, 1280, 960))
         self.xdotool("key", "--window", window, "alt+Return")
         self.assertEqual(self.grab(window), (0, 0, 640, 480))
+        self.end(proc, window)
+
+    def test_leaving_full_screen_after_a_full_screen_start_gives_the_mode_sized_window(self):
+        self.start_window_manager()
+        proc, window = self.start(["--mode", "800x600", "--fullscreen"])
+        self.assertEqual(self.window_geometry(window)[2:], (1280, 1024))
+        self.xdotool("key", "--window", window, "F11")
+        deadline = time.monotonic() + WINDOW_TIMEOUT_S
+        while self.window_geometry(window)[2:] != (800, 600) and time.monotonic() < deadline:
+            time.sleep(SHOW_POLL_S)
+        x, y, width, height = self.window_geometry(window)
+        self.assertEqual((width, height), (800, 600))
+        self.assertTrue(0 <= x and x + width <= 1280 and 0 <= y and y + height <= 1024, (x, y))
+        self.assertEqual(self.grab(window), (0, 0, 800, 600))
         self.end(proc, window)
 
 
