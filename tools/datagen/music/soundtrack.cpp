@@ -23,6 +23,7 @@ constexpr double DelayBeats = 0.75;         // dotted eighth
 constexpr int Mp3KbitPerSecond = 192;
 constexpr int LameQuality = 2;              // 0 best .. 9 fastest
 constexpr int EncodeChunkFrames = 1152 * 32;
+constexpr int ProgressStepPercent = 10;
 
 // Gain that brings every sample under the ceiling without a step: a sliding minimum of the
 // needed gain over the look-ahead, a slow release, then a moving average as long as the
@@ -77,11 +78,20 @@ int16_t ToPcm(float sample) {
 
 }  // namespace
 
-PcmAudio RenderSoundtrack(double lengthMs) {
+PcmAudio RenderSoundtrack(double lengthMs, SynthesisProgress progress) {
   const std::vector<Bar> bars = BuildBars();
   const int64_t length = std::llround(lengthMs * SamplesPerMs);
   MixBuses buses(length);
-  for (const NoteEvent& event : ComposeScore(bars)) RenderEvent(event, buses);
+  const std::vector<NoteEvent> events = ComposeScore(bars);
+  int reportedPercent = 0;
+  for (size_t i = 0; i < events.size(); ++i) {
+    RenderEvent(events[i], buses);
+    const int percent = static_cast<int>((i + 1) * 100 / events.size());
+    if (progress && percent >= reportedPercent + ProgressStepPercent) {
+      reportedPercent = percent - percent % ProgressStepPercent;
+      progress(reportedPercent);
+    }
+  }
   const double beatSeconds = FitCutLine().spacingMs / 8.0 / 1000.0;
   ApplySendEffects(buses, beatSeconds * DelayBeats);
 
@@ -167,7 +177,12 @@ int GenerateMusic(const std::filesystem::path& out) {
     std::fprintf(stderr, "vantrelline-datagen: %s\n", error.c_str());
     return 1;
   }
-  if (!EncodeMp3(RenderSoundtrack(), mp3, error)) {
+  // The synthesis takes most of a minute on a slow machine: say how far it is.
+  const PcmAudio pcm = RenderSoundtrack(PieceMs, [](int percent) {
+    std::fprintf(stderr, "vantrelline-datagen: music: %d %% of the notes synthesised\n", percent);
+  });
+  std::fprintf(stderr, "vantrelline-datagen: music: encoding to MP3\n");
+  if (!EncodeMp3(pcm, mp3, error)) {
     std::fprintf(stderr, "vantrelline-datagen: cannot make %s: %s\n", file.c_str(), error.c_str());
     return 1;
   }
