@@ -224,7 +224,7 @@ std::string UsageText() {
          "  --help, -h              show this text and exit\n"
          "  --version               show the version and exit\n"
          "  --data DIR              read the data set from DIR (default: the working directory,\n"
-         "                          or the installed data set when it has no music.mp3)\n"
+         "                          or the installed data set when it has no " + std::string(SoundtrackFile) + ")\n"
          "  --mode WxH[xBITS]       skip the setup dialog and use this mode (BITS 16 or 32, default 32)\n"
          "  --windowed              with --mode: run in a window\n"
          "  --fullscreen            with --mode: run full screen (default)\n"

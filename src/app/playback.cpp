@@ -181,8 +181,8 @@ bool BeginPlaybackPass() {
   if (!Playback.paused || Playback.drawPending) return true;
   const uint32_t now = ReadWallClockMs();
   if (Playback.presentNow || now - Playback.presentedAt >= PausedPresentMs) {
-    DrawKeptFrame(ScreenWidth, ScreenHeight);
-    if (Playback.statusLine) DrawStatusLine(StatusText(), ScreenWidth, ScreenHeight);
+    DrawKeptFrame(DisplayWidth(), DisplayHeight());
+    if (Playback.statusLine) DrawStatusLine(StatusText(), DisplayWidth(), DisplayHeight());
     PresentFrame();
     Playback.presentedAt = now;
     Playback.presentNow = false;
@@ -200,9 +200,9 @@ void EndPlaybackPass() {
     Pause();
   }
   // The picture a pause holds, kept before anything is drawn over it.
-  if (Playback.paused) KeepDrawnFrame(ScreenWidth, ScreenHeight);
+  if (Playback.paused) KeepDrawnFrame(DisplayWidth(), DisplayHeight());
   Playback.drawPending = false;
-  if (Playback.statusLine) DrawStatusLine(StatusText(), ScreenWidth, ScreenHeight);
+  if (Playback.statusLine) DrawStatusLine(StatusText(), DisplayWidth(), DisplayHeight());
 }
 
 int32_t NextSegmentStartMs(int32_t t) {

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 
+// The mode chosen at start-up (the dialog or --mode), handed to the display when the window
+// opens; from then on the display holds the size (DisplayWidth, DisplayHeight). A Start
+// without a selected list entry keeps these defaults.
 struct DisplaySettings {
   int32_t width = 640;
   int32_t height = 480;

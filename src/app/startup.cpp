@@ -30,12 +30,12 @@
 #include "platform/process_exit.h"
 #include "scene/scene_model.h"
 #include "scene/scene_utils.h"
+#include "segments/data_set.h"
 #include "segments/load_assets.h"
 #include "sound/sound_player.h"
 
 namespace {
 
-constexpr const char* SoundtrackFile = "music.mp3";
 constexpr uint16_t DefaultSoundDevice = 0;
 // Mode of the offline runs when no --mode is given: the setup dialog's default entry.
 constexpr int OfflineModeIndex = DefaultModeIndex;
@@ -211,8 +211,6 @@ int RunProgram(const ProgramOptions& givenOptions) {
   ResetSceneEngine();
   SceneFrame = 0.0f;
   if (!ChooseDisplaySettings(options, offline)) return ExitSuccess;
-  ScreenWidth = Settings.width;
-  ScreenHeight = Settings.height;
   if (!options.capturePath.empty() && !StartCaptureMode(options, fps, error)) {
     std::fprintf(stderr, "vantrelline: %s\n", error.c_str());
     return ExitOutputError;

@@ -465,3 +465,8 @@ void SelectPictureForReading() {
 
 int32_t DisplayWidth() { return Display.width; }
 int32_t DisplayHeight() { return Display.height; }
+
+void UseChosenSize(int32_t width, int32_t height) {
+  Display.width = width;
+  Display.height = height;
+}

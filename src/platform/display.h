@@ -47,6 +47,9 @@ struct ScaledRect {
 };
 ScaledRect FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t areaWidth, int32_t areaHeight);
 
-// The chosen size in pixels (the picture every frame draws).
+// The chosen size in pixels (the picture every frame draws), set when the window opens.
 int32_t DisplayWidth();
 int32_t DisplayHeight();
+// Sets the chosen size without a window, for frames drawn into a context made elsewhere
+// (the tests' own GL contexts).
+void UseChosenSize(int32_t width, int32_t height);

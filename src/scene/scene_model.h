@@ -103,8 +103,6 @@ struct Scene {
 // Engine-wide values (one set for the whole program).
 struct SceneEngineState {
   float SceneColour[3] = {1, 1, 1};  // multiplier of every object colour (opaque pass)
-  float SceneTint[3] = {1, 1, 1};    // multiplier of every object colour (all passes)
-  Vec3 VertexOffset;                 // added to every vertex
   float WorldScale = 0.0001f;        // uniform scale after the perspective in RenderScene
   Vec3 CameraEye;                    // camera of the last RenderScene (or set by a segment)
   Vec3 CameraTarget;

@@ -131,10 +131,9 @@ void DrawSceneObject(const Scene& scene, int32_t objectIndex, float frame) {
   glBindTexture(GL_TEXTURE_2D, material->TextureName);
 
   const SceneEngineState& engine = SceneEngine;
-  const float red = engine.SceneColour[0] * engine.SceneTint[0];
-  const float green = engine.SceneColour[1] * engine.SceneTint[1];
-  const float blue = engine.SceneColour[2] * engine.SceneTint[2];
-  const float dx = engine.VertexOffset.x, dy = engine.VertexOffset.y, dz = engine.VertexOffset.z;
+  const float red = engine.SceneColour[0];
+  const float green = engine.SceneColour[1];
+  const float blue = engine.SceneColour[2];
   const float uScale = material->UScale, vScale = material->VScale;
 
   const size_t faceTotal = object.Faces.size();
@@ -168,7 +167,7 @@ void DrawSceneObject(const Scene& scene, int32_t objectIndex, float frame) {
         glColor3f(c.r * red, c.g * green, c.b * blue);
       }
       const Vec3& v = vertices[faces[face].Corners[corner]];
-      glVertex3f(v.x + dx, v.y + dy, v.z + dz);
+      glVertex3f(v.x, v.y, v.z);
     }
     glEnd();
   }
@@ -186,47 +185,10 @@ void SetupCameraLookAt(const Scene& scene, const Vec3& eye, const Vec3& target) 
   SetupPerspective(scene, SetupProjectionScale, eye, target);
 }
 
-void RenderSceneReflected(const Scene& scene, float frame, float mirrorX, float mirrorY, float mirrorZ,
-                          float reflectionLevel, int32_t mirrorObject) {
-  SetupSceneCamera(scene, frame);  // ends the program first when there is no camera
-  glEnable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glMatrixMode(GL_PROJECTION);
-  glScalef(mirrorX, mirrorY, mirrorZ);
-  glMatrixMode(GL_MODELVIEW);
-
-  const int32_t total = static_cast<int32_t>(ObjectTotal(scene));
-  auto drawAllButMirror = [&] {
-    for (int32_t index = 0; index < total; ++index) {
-      if (index != mirrorObject) DrawSceneObject(scene, index, frame);
-    }
-  };
-  SetSceneTint(reflectionLevel, reflectionLevel, reflectionLevel);
-  drawAllButMirror();
-  SetSceneTint(1.0f, 1.0f, 1.0f);
-
-  glMatrixMode(GL_PROJECTION);
-  glScalef(1.0f, 1.0f, -1.0f);
-  glMatrixMode(GL_MODELVIEW);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  DrawSceneObject(scene, mirrorObject, 0.0f);
-  glDisable(GL_BLEND);
-  drawAllButMirror();
-}
-
 void SetSceneColour(float r, float g, float b) {
   SceneEngine.SceneColour[0] = r;
   SceneEngine.SceneColour[1] = g;
   SceneEngine.SceneColour[2] = b;
 }
-
-void SetSceneTint(float r, float g, float b) {
-  SceneEngine.SceneTint[0] = r;
-  SceneEngine.SceneTint[1] = g;
-  SceneEngine.SceneTint[2] = b;
-}
-
-void SetVertexOffset(float x, float y, float z) { SceneEngine.VertexOffset = Vec3{x, y, z}; }
 
 void ClearFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }

@@ -18,9 +18,5 @@ void RenderScene(const Scene& scene, float frame);
 void DrawSceneObject(const Scene& scene, int32_t objectIndex, float frame);
 void SetupSceneCamera(const Scene& scene, float frame);
 void SetupCameraLookAt(const Scene& scene, const Vec3& eye, const Vec3& target);
-void RenderSceneReflected(const Scene& scene, float frame, float mirrorX, float mirrorY, float mirrorZ,
-                          float reflectionLevel, int32_t mirrorObject);
 void SetSceneColour(float r, float g, float b);
-void SetSceneTint(float r, float g, float b);
-void SetVertexOffset(float x, float y, float z);
 void ClearFrame();

@@ -32,7 +32,7 @@ constexpr int LabCutCamera(int row) { return row % LabCameraTurns + 1; }
 
 // Camera scene numbers in force at timeline time t.
 constexpr int TerrainCameraAt(int32_t t) {
-  const int row = LastCutRow(t - TerrainCutBaseMs);
+  const int row = LastCutRow(t - TerrainStartMs);
   return row < 0 ? FirstCutCamera : TerrainCutCameras[row];
 }
 constexpr int LabCameraAt(int32_t t) {

@@ -19,15 +19,21 @@
 // The timeline's last millisecond: the show ends here and the soundtrack is silent from here.
 inline constexpr int32_t TimelineEndMs = 200700;
 
+// The terrain's start: its fade-in begins, its camera cuts count from here, and it is the
+// scene frame 0 of the terrain flight and the laboratory.
+inline constexpr int32_t TerrainStartMs = 25000;
+// The scenes' normal frame: the terrain flight and the laboratory advance one scene frame
+// per SceneFrameMs of timeline time.
+inline constexpr double SceneFrameMs = 38.0;
+
 // The camera cuts of the terrain and the laboratory: the same 24 offsets, in time with the
-// music, counted from each segment's base time. They come in pairs about 3.1 s apart (the
+// music, counted from each segment's base time (TerrainStartMs and LabCutBaseMs). They come in pairs about 3.1 s apart (the
 // even rows start a pair), and the last two come singly.
 inline constexpr int CameraCutCount = 24;
 inline constexpr int32_t CameraCutOffsets[CameraCutCount] = {
     2992,  3190,  6083,  6280,  9214,  9412,  12263, 12424, 15434, 15633, 18525, 18724,
     21654, 21891, 24744, 24942, 27915, 28114, 31007, 31202, 34055, 34334, 35878, 37384};
 inline constexpr int CameraCutPairCount = 11;
-inline constexpr int32_t TerrainCutBaseMs = 25000;
 inline constexpr int32_t LabCutBaseMs = 87400;
 
 // Animation frames each camera flight spans (the segment's window at its frame rate fits in).
@@ -36,7 +42,12 @@ inline constexpr int LabFlightFrames = 980;      // 87600..124800 ms at 38 ms a 
 inline constexpr int SmokeFlightFrames = 990;    // 149800..175400 ms at 26 ms a frame
 
 // --- Files ---------------------------------------------------------------------------------
-// Names relative to the data folder's "3ddata" (scenes) and "texture" (pictures) folders.
+// The data folder holds the soundtrack, the scenes' folder and the pictures' folder; the
+// names below are relative to those folders.
+
+inline constexpr const char* SoundtrackFile = "music.mp3";
+inline constexpr const char* SceneFolder = "3ddata";
+inline constexpr const char* PictureFolder = "texture";
 
 inline constexpr int TerrainCameraSceneCount = 5;  // "terep1cam.3dv" .. "terep5cam.3dv"
 inline constexpr const char* TerrainSceneFile = "terep.3dv";

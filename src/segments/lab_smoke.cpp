@@ -51,13 +51,12 @@ void AddSmoke() {
   }
 }
 
-void DrawSmokyLab(int32_t t, bool fade) {
+void DrawSmokyLab(int32_t t) {
   // The scene runs from the window's start, on a fresh reading of the timeline clock.
   const float frame = SmokeSceneFrame(ReadTimelineMs());
   CopyCamera(Assets.LabScene, Assets.Cam2Scene);
   ClearFrame();
-  SetSceneColour(GlobalTint[0], GlobalTint[1], GlobalTint[2]);
-  if (fade) SetSceneTint(GlobalTint[0], GlobalTint[1], GlobalTint[2]);
+  SetSceneColour(1.0f, 1.0f, 1.0f);
   RenderScene(Assets.LabScene, frame);
   ViewFromSceneCamera();
   AddSmoke();
@@ -69,10 +68,10 @@ void DrawSmokyLab(int32_t t, bool fade) {
 
 }  // namespace
 
-void LabSmoke(int32_t t) { DrawSmokyLab(t, false); }
+void LabSmoke(int32_t t) { DrawSmokyLab(t); }
 
 void LabSmokeFade(int32_t t) {
-  DrawSmokyLab(t, true);
+  DrawSmokyLab(t);
   // A black quad over the overlay projection: the picture is scaled by 1 - alpha.
   glDisable(GL_TEXTURE_2D);
   glEnable(GL_BLEND);

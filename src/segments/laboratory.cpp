@@ -63,9 +63,8 @@ void LabVentilator(int32_t t) {
   const float frame = LabSceneFrame(ReadTimelineMs());
   CopyCamera(Assets.LabScene, Assets.LabCameraScenes[LabCameraAt(t) - 1]);
   ClearFrame();
-  SetSceneColour(GlobalTint[0], GlobalTint[1], GlobalTint[2]);
-  RenderScene(Assets.LabScene, frame);
   SetSceneColour(1.0f, 1.0f, 1.0f);
+  RenderScene(Assets.LabScene, frame);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   DrawVentilator(frame);
   ViewFromSceneCamera();

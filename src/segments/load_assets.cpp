@@ -16,15 +16,12 @@
 #include "texture/texture_loader.h"
 
 TimelineAssets Assets;
-float GlobalTint[3] = {1, 1, 1};
 
 namespace {
 
-constexpr const char* MaterialTextureDirectory = "texture";
-
 // Names as the program spells them: "3ddata\\NAME" and "texture\\NAME".
-std::string SceneFileName(const std::string& file) { return "3ddata\\" + file; }
-std::string PictureFileName(const std::string& file) { return std::string(MaterialTextureDirectory) + "\\" + file; }
+std::string SceneFileName(const std::string& file) { return std::string(SceneFolder) + "\\" + file; }
+std::string PictureFileName(const std::string& file) { return std::string(PictureFolder) + "\\" + file; }
 
 constexpr int TerrainStartCamera = 2;
 
@@ -45,7 +42,7 @@ void LoadSceneFile(Scene& scene, const std::string& name) {
 }
 
 void LoadMaterialTextures(Scene& scene) {
-  LoadSceneTextures(scene, MaterialTextureDirectory);
+  LoadSceneTextures(scene, PictureFolder);
 }
 
 void LoadPicture(const std::string& name, GLuint& texture) {
@@ -130,7 +127,6 @@ void LoadAssets() {
   ClampSkyBox(Assets.TerrainScene);
   CopyCamera(Assets.TerrainScene, Assets.TerrainCameraScenes[TerrainStartCamera - 1]);
   for (Scene& cameraScene : Assets.TerrainCameraScenes) CameraShake(cameraScene);
-  GlobalTint[0] = GlobalTint[1] = GlobalTint[2] = 1.0f;
 
   for (int k = 0; k < LabCameraSceneCount; ++k) {
     LoadSceneFile(Assets.LabCameraScenes[k], SceneFileName(LabCameraSceneFile(k + 1)));

@@ -34,8 +34,6 @@ struct TimelineAssets {
 };
 extern TimelineAssets Assets;
 
-extern float GlobalTint[3];  // (1, 1, 1) after loading; segments pass it to SetSceneColour
-
 // Draws the loading strip and presents it.
 void LoadingScreen();
 void LoadAssets();

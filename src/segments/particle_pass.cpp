@@ -13,11 +13,11 @@ void ViewFromSceneCamera() {
 }
 
 namespace {
-// The particle camera: 45 degrees vertical field of view, 4:3, clip planes in scene units, z up.
-constexpr GLdouble ParticleFovDeg = 45.0;
-constexpr GLdouble ParticleAspect = 4.0 / 3.0;
-constexpr GLdouble ParticleNear = 0.01;
-constexpr GLdouble ParticleFar = 400.0;
+// The perspective camera: 45 degrees vertical field of view, 4:3, clip planes in scene units, z up.
+constexpr GLdouble PerspectiveFovDeg = 45.0;
+constexpr GLdouble PerspectiveAspect = 4.0 / 3.0;
+constexpr GLdouble PerspectiveNear = 0.01;
+constexpr GLdouble PerspectiveFar = 400.0;
 
 float SpriteSize(SizeRule rule, const Particle& p) {
   switch (rule) {
@@ -30,13 +30,14 @@ float SpriteSize(SizeRule rule, const Particle& p) {
 
 bool SameVec3(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
-void LoadParticleCamera(const Particle& p) {
+}  // namespace
+
+void LoadPerspectiveCamera(const Vec3& eye, const Vec3& target) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  gluPerspective(ParticleFovDeg, ParticleAspect, ParticleNear, ParticleFar);
-  gluLookAt(p.eye.x, p.eye.y, p.eye.z, p.target.x, p.target.y, p.target.z, 0.0, 0.0, 1.0);
+  gluPerspective(PerspectiveFovDeg, PerspectiveAspect, PerspectiveNear, PerspectiveFar);
+  gluLookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, 0.0, 0.0, 1.0);
 }
-}  // namespace
 
 void PrepareParticlePass(GLuint texture) {
   glEnable(GL_BLEND);
@@ -76,7 +77,7 @@ void BillboardParticlePass(const ParticlePassVariant& variant) {
     if (newCamera || !quadsOpen) {
       if (quadsOpen) glEnd();
       if (newCamera) {
-        LoadParticleCamera(p);
+        LoadPerspectiveCamera(p.eye, p.target);
         cameraLoaded = true;
         loadedEye = p.eye;
         loadedTarget = p.target;

@@ -25,6 +25,10 @@ extern Vec3 ViewTarget;
 // Sets the camera pair to the scene engine's camera, as the scene pass left it.
 void ViewFromSceneCamera();
 
+// Loads the projection of the particle camera and the wave grid's cameras looking from eye
+// at target: 45 degrees vertical field of view, 4:3, clip planes 0.01 and 400, z up.
+void LoadPerspectiveCamera(const Vec3& eye, const Vec3& target);
+
 // The sprite set-up the segments make right before the pass: additive blending,
 // texturing with `texture`, depth writes off.
 void PrepareParticlePass(GLuint texture);

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "segments/data_set.h"
+
 // Logo and title.
 constexpr int32_t LogoAssembleEndMs = 7500;
 constexpr int32_t LogoToTitleStartMs = 9600;
@@ -23,12 +25,11 @@ inline double LogoToTitleRamp(int32_t t) { return (t - LogoToTitleStartMs) / Log
 inline double LogoToTitleGrey(double u) { return (1.0 - u) / LogoCopies; }
 inline double LogoToTitleAmplitude(double u) { return LogoCopies * u; }
 
-// Terrain fade-in: the landscape comes up (u) while the title goes (v).
-constexpr int32_t TerrainFadeStartMs = 25000;
-constexpr int32_t TerrainFadeEndMs = 25500;
-constexpr double TerrainFadeMs = 500.0;
-inline double TerrainFadeUp(int32_t t) { return (t - TerrainFadeStartMs) / TerrainFadeMs; }
-inline double TerrainFadeDown(int32_t t) { return (TerrainFadeEndMs - t) / TerrainFadeMs; }
+// Terrain fade-in from TerrainStartMs: the landscape comes up (u) while the title goes (v).
+constexpr int32_t TerrainFadeMs = 500;
+constexpr int32_t TerrainFadeEndMs = TerrainStartMs + TerrainFadeMs;
+inline double TerrainFadeUp(int32_t t) { return static_cast<double>(t - TerrainStartMs) / TerrainFadeMs; }
+inline double TerrainFadeDown(int32_t t) { return static_cast<double>(TerrainFadeEndMs - t) / TerrainFadeMs; }
 
 // Wave grid: height added to the rest grid's vertex in row i, column j (within -0.1..0.1).
 inline double RippleHeight(int32_t t, int i, int j) {
@@ -41,11 +42,10 @@ inline double SparkOrbitAngle(int32_t t) { return t * M_PI / 4000.0; }
 
 // Scene frames of the laboratory segments, from the milliseconds since the clock origin.
 constexpr int32_t LabStartMs = 87600;
-constexpr double LabMsPerFrame = 38.0;
 constexpr int32_t SmokeStartMs = 149800;
 constexpr double SmokeMsPerFrame = 26.0;
 inline float LabSceneFrame(int32_t elapsedMs) {
-  return static_cast<float>((static_cast<double>(elapsedMs) - LabStartMs) / LabMsPerFrame);
+  return static_cast<float>((static_cast<double>(elapsedMs) - LabStartMs) / SceneFrameMs);
 }
 inline float SmokeSceneFrame(int32_t elapsedMs) {
   return static_cast<float>((static_cast<double>(elapsedMs) - SmokeStartMs) / SmokeMsPerFrame);
@@ -57,25 +57,27 @@ inline float VentilatorAngleDegrees(float frame) { return static_cast<float>(2.0
 constexpr int32_t GreetingsStartMs = 124800;
 inline double GreetingsScroll(int32_t t) { return (t - GreetingsStartMs) / 20000.0 - 0.3; }
 
-// Smoke fade: alpha of the black quad, 0 at 174000 ms, 1 at 175400 ms.
+// Smoke fade: alpha of the black quad, 0 at SmokeFadeStartMs, 1 when the credits begin.
 constexpr int32_t SmokeFadeStartMs = 174000;
-constexpr double SmokeFadeMs = 1400.0;
-inline double SmokeFadeAlpha(int32_t t) { return (t - SmokeFadeStartMs) / SmokeFadeMs; }
+constexpr int32_t SmokeFadeMs = 1400;
+inline double SmokeFadeAlpha(int32_t t) { return static_cast<double>(t - SmokeFadeStartMs) / SmokeFadeMs; }
 
 // Credits: ten copies of grey level `grey` each, shaken by `amplitude`.
 struct CreditsLook {
   double grey;
   double amplitude;
 };
-constexpr int32_t CreditsAssembleStartMs = 175400;
-constexpr int32_t CreditsScatterStartMs = 192266;
-constexpr double CreditsRampMs = 8433.0;
+// The credits assemble over one ramp, hold for as long, and scatter over another.
+constexpr int32_t CreditsAssembleStartMs = SmokeFadeStartMs + SmokeFadeMs;
+constexpr int32_t CreditsRampMs = 8433;
+constexpr int32_t CreditsHoldStartMs = CreditsAssembleStartMs + CreditsRampMs;
+constexpr int32_t CreditsScatterStartMs = CreditsHoldStartMs + CreditsRampMs;
 constexpr double CreditsCopyGrey = 0.1;  // ten copies at 0.1 make the whole picture
 inline CreditsLook CreditsAssembleLook(int32_t t) {
-  const double u = (t - CreditsAssembleStartMs) / CreditsRampMs;
+  const double u = static_cast<double>(t - CreditsAssembleStartMs) / CreditsRampMs;
   return {CreditsCopyGrey * u, 1.0 - u};
 }
 inline CreditsLook CreditsScatterLook(int32_t t) {
-  const double u = (t - CreditsScatterStartMs) / CreditsRampMs;
+  const double u = static_cast<double>(t - CreditsScatterStartMs) / CreditsRampMs;
   return {CreditsCopyGrey * (1.0 - u), u};
 }

@@ -3,29 +3,32 @@
 // Units: timeline milliseconds.
 #include "segments/segment_schedule.h"
 
+#include "segments/camera_cuts.h"
 #include "segments/data_set.h"
+#include "segments/segment_ramps.h"
 #include "segments/segments.h"
 
-// The schedule, in evaluation order; the replay windows include their lower bound, every
-// other window excludes both bounds.
+// The schedule, in evaluation order, its windows bounded by the named times of the ramps and
+// the camera cuts; the replay windows include their lower bound, every other window
+// excludes both bounds.
 const SegmentRow SegmentSchedule[SegmentRowCount] = {
-    {"TerrainFlight", [](int32_t t) { return 25500 < t && t < 62500; }, TerrainFlight},
-    {"TerrainReplay", [](int32_t t) { return 62500 <= t && t < 65650; }, TerrainReplay},
-    {"TerrainReplay", [](int32_t t) { return 65650 <= t && t < 68800; }, TerrainReplay},
-    {"TerrainReplay", [](int32_t t) { return 68800 <= t && t < 71950; }, TerrainReplay},
-    {"TerrainReplay", [](int32_t t) { return 71950 <= t && t < 75100; }, TerrainReplay},
-    {"LogoAssemble", [](int32_t t) { return t < 7500; }, LogoAssemble},
-    {"LogoHold", [](int32_t t) { return 7500 < t && t < 9600; }, LogoHold},
-    {"LogoToTitle", [](int32_t t) { return 9600 < t && t < 25000; }, LogoToTitle},
-    {"TerrainFadeIn", [](int32_t t) { return 25000 < t && t < 25500; }, TerrainFadeIn},
-    {"WaveGridBurst", [](int32_t t) { return 75100 < t && t < 87600; }, WaveGridBurst},
-    {"LabVentilator", [](int32_t t) { return 87600 < t && t < 124800; }, LabVentilator},
-    {"GreetingsScroller", [](int32_t t) { return 124800 < t && t < 149800; }, GreetingsScroller},
-    {"LabSmoke", [](int32_t t) { return 149800 < t && t < 174000; }, LabSmoke},
-    {"LabSmokeFade", [](int32_t t) { return 174000 < t && t < 175400; }, LabSmokeFade},
-    {"CreditsAssemble", [](int32_t t) { return 175400 < t && t < 183833; }, CreditsAssemble},
-    {"CreditsScatter", [](int32_t t) { return 192266 < t && t < TimelineEndMs; }, CreditsScatter},
-    {"CreditsHold", [](int32_t t) { return 183833 < t && t < 192266; }, CreditsHold},
+    {"TerrainFlight", [](int32_t t) { return TerrainFadeEndMs < t && t < ReplayWindows[0].start; }, TerrainFlight},
+    {"TerrainReplay", [](int32_t t) { return ReplayWindows[0].start <= t && t < ReplayWindows[0].end; }, TerrainReplay},
+    {"TerrainReplay", [](int32_t t) { return ReplayWindows[1].start <= t && t < ReplayWindows[1].end; }, TerrainReplay},
+    {"TerrainReplay", [](int32_t t) { return ReplayWindows[2].start <= t && t < ReplayWindows[2].end; }, TerrainReplay},
+    {"TerrainReplay", [](int32_t t) { return ReplayWindows[3].start <= t && t < ReplayWindows[3].end; }, TerrainReplay},
+    {"LogoAssemble", [](int32_t t) { return t < LogoAssembleEndMs; }, LogoAssemble},
+    {"LogoHold", [](int32_t t) { return LogoAssembleEndMs < t && t < LogoToTitleStartMs; }, LogoHold},
+    {"LogoToTitle", [](int32_t t) { return LogoToTitleStartMs < t && t < TerrainStartMs; }, LogoToTitle},
+    {"TerrainFadeIn", [](int32_t t) { return TerrainStartMs < t && t < TerrainFadeEndMs; }, TerrainFadeIn},
+    {"WaveGridBurst", [](int32_t t) { return ReplayWindows[ReplayCount - 1].end < t && t < LabStartMs; }, WaveGridBurst},
+    {"LabVentilator", [](int32_t t) { return LabStartMs < t && t < GreetingsStartMs; }, LabVentilator},
+    {"GreetingsScroller", [](int32_t t) { return GreetingsStartMs < t && t < SmokeStartMs; }, GreetingsScroller},
+    {"LabSmoke", [](int32_t t) { return SmokeStartMs < t && t < SmokeFadeStartMs; }, LabSmoke},
+    {"LabSmokeFade", [](int32_t t) { return SmokeFadeStartMs < t && t < CreditsAssembleStartMs; }, LabSmokeFade},
+    {"CreditsAssemble", [](int32_t t) { return CreditsAssembleStartMs < t && t < CreditsHoldStartMs; }, CreditsAssemble},
+    {"CreditsScatter", [](int32_t t) { return CreditsScatterStartMs < t && t < TimelineEndMs; }, CreditsScatter},
+    {"CreditsHold", [](int32_t t) { return CreditsHoldStartMs < t && t < CreditsScatterStartMs; }, CreditsHold},
 };
 
 int FindSegmentRow(int32_t t) {

@@ -48,9 +48,9 @@ void TerrainFadeIn(int32_t t) {
 
 void TerrainFlight(int32_t t) {
   // Before the first cut the terrain keeps the camera it was given while loading.
-  const int row = LastCutRow(t - TerrainCutBaseMs);
+  const int row = LastCutRow(t - TerrainStartMs);
   if (row >= 0) CopyCamera(Assets.TerrainScene, TerrainCameraScene(TerrainCutCameras[row]));
-  TerrainPass(SceneFrame, GlobalTint[0], GlobalTint[1], GlobalTint[2]);
+  TerrainPass(SceneFrame, 1.0f, 1.0f, 1.0f);
   glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
   DrawFrameOverlay(t);
 }

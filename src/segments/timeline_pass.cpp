@@ -1,11 +1,9 @@
 #include "segments/timeline_pass.h"
 
-int32_t ScreenWidth = 640;
-int32_t ScreenHeight = 480;
 int32_t TimelineMs = 0;
 float SceneFrame = 0.0f;
 
-float SceneFrameAt(int32_t timelineMs) { return static_cast<float>((timelineMs - SceneFrameBaseMs) / SceneFrameMs); }
+float SceneFrameAt(int32_t timelineMs) { return static_cast<float>((timelineMs - TerrainStartMs) / SceneFrameMs); }
 
 void BeginPass(int32_t timelineMs) {
   TimelineMs = timelineMs;

@@ -31,7 +31,6 @@ struct LoadedState {
   Vec3 viewTarget;
   SceneEngineState sceneEngine;
   std::vector<Scene> cameras;  // camera fields only (CopyCamera), one per scene of AllScenes
-  float globalTint[3] = {1, 1, 1};
   GridMesh waveGrid;
   float sceneFrame = 0;
   std::array<std::array<GLfloat, 16>, MatrixCount> matrices{};
@@ -61,7 +60,6 @@ void SaveLoadedState() {
   Loaded.sceneEngine = SceneEngine;
   Loaded.cameras.clear();
   for (const Scene* scene : AllScenes()) CopyCamera(Loaded.cameras.emplace_back(), *scene);
-  std::copy(std::begin(GlobalTint), std::end(GlobalTint), Loaded.globalTint);
   Loaded.waveGrid = Assets.WaveGrid;
   Loaded.sceneFrame = SceneFrame;
 }
@@ -78,7 +76,6 @@ void RestoreLoadedState() {
   SceneEngine = Loaded.sceneEngine;
   std::vector<Scene*> scenes = AllScenes();
   for (size_t k = 0; k < scenes.size() && k < Loaded.cameras.size(); ++k) CopyCamera(*scenes[k], Loaded.cameras[k]);
-  std::copy(std::begin(Loaded.globalTint), std::end(Loaded.globalTint), GlobalTint);
   Assets.WaveGrid = Loaded.waveGrid;
   SceneFrame = Loaded.sceneFrame;
 }

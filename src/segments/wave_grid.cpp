@@ -6,6 +6,7 @@
 // viewport in pixels of the chosen display size.
 #include "fx/grid_mesh.h"
 #include "fx/particle_list.h"
+#include "platform/display.h"
 #include "platform/gl.h"
 #include "segments/load_assets.h"
 #include "segments/particle_pass.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-constexpr double ViewFieldDegrees = 45.0;
-constexpr double ViewAspect = 4.0 / 3.0;
-constexpr double ViewNear = 0.01;
-constexpr double ViewFar = 400.0;
-
+constexpr Vec3 GridCentre = {0.0f, 0.0f, 0.0f};  // both cameras look here
 constexpr Vec3 GridEye = {0.3f, 0.0f, 0.4f};
 constexpr float LightShiftX = 2.0f;  // the light sits 2 units beyond the eye, at infinity
 constexpr double OrbitRadius = 5.0;
@@ -30,13 +27,6 @@ constexpr float SparkSpeedDivisor = 20.0f;  // a spark moves 1/20 of its sphere 
 constexpr float SparkColour[3] = {1.0f, 0.2352f, 0.0f};
 constexpr float SparkLife = 0.25f;          // 25 frames
 constexpr float SparkSize = 1.0f;
-
-void LoadSceneView(const Vec3& eye) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(ViewFieldDegrees, ViewAspect, ViewNear, ViewFar);
-  gluLookAt(eye.x, eye.y, eye.z, 0.0, 0.0, 0.0, 0.0, 0.0, 1.0);
-}
 
 void RippleGrid(int32_t t) {
   GridMesh& grid = Assets.WaveGrid;
@@ -61,7 +51,7 @@ void DrawWaveGrid(int32_t t) {
   glEnable(GL_LIGHT0);
   glEnable(GL_NORMALIZE);
   glShadeModel(GL_SMOOTH);
-  LoadSceneView(GridEye);
+  LoadPerspectiveCamera(GridEye, GridCentre);
   glEnable(GL_COLOR_MATERIAL);
   glColor3f(0.3274f, 0.3607f, 1.0f);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT);
@@ -83,7 +73,7 @@ void DrawSparkBurst(int32_t t) {
   const double a = SparkOrbitAngle(t);
   const Vec3 eye = {static_cast<float>(OrbitRadius * std::sin(a)), static_cast<float>(OrbitRadius * std::cos(a)),
                     static_cast<float>(OrbitHeight * std::cos(a))};
-  LoadSceneView(eye);
+  LoadPerspectiveCamera(eye, GridCentre);
   ViewEye = eye;
   ViewTarget = Vec3{};
   for (int k = 1; k < SpherePointCount; ++k) {
@@ -91,14 +81,15 @@ void DrawSparkBurst(int32_t t) {
     AddParticle(p.x, p.y, p.z, p.x / SparkSpeedDivisor, p.y / SparkSpeedDivisor, p.z / SparkSpeedDivisor,
                 SparkColour[0], SparkColour[1], SparkColour[2], SparkLife, SparkSize, ViewEye, ViewTarget);
   }
-  glViewport(ScreenWidth / 4, ScreenHeight / 4, 4 * (ScreenWidth / 5), 4 * (ScreenHeight / 5));
+  const int32_t width = DisplayWidth(), height = DisplayHeight();
+  glViewport(width / 4, height / 4, 4 * (width / 5), 4 * (height / 5));
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, Assets.LensTexture);
   glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);  // the additive blend of the wire outline still holds
   BillboardParticlePass({SizeRule::SizeByLife, ColorRule::ColorByLife, false, true});
-  glViewport(0, 0, ScreenWidth, ScreenHeight);
+  glViewport(0, 0, DisplayWidth(), DisplayHeight());
 }
 
 // Layer 3. Leaves the depth test off, which the next frame's grid inherits.

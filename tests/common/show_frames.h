@@ -6,6 +6,7 @@
 
 #include "fx/random.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/gl.h"
 #include "scene/scene_model.h"
 #include "segments/load_assets.h"
@@ -15,8 +16,7 @@
 // depth test, the random generator and the scene engine, and puts the clock's origin at
 // 0. A GL context must be current.
 inline void LoadShowAssets(int width, int height) {
-  ScreenWidth = width;
-  ScreenHeight = height;
+  UseChosenSize(width, height);
   glClearDepth(1.0);
   glDepthFunc(GL_LESS);
   glEnable(GL_DEPTH_TEST);

@@ -18,7 +18,7 @@ int64_t MsToSample(double ms) { return std::llround(ms * SamplesPerMs); }
 TEST(SoundtrackGrid, EveryCutPairFallsOnADownbeatThatCarriesACymbal) {
   const std::vector<Bar> bars = BuildBars();
   const std::vector<NoteEvent> score = ComposeScore(bars);
-  for (double base : {TerrainCutBaseMs, LabCutBaseMs}) {
+  for (double base : {TerrainStartMs, LabCutBaseMs}) {
     for (double offset : CutPairOffsetsMs) {
       const int64_t cut = MsToSample(base + offset);
       const auto nearest = std::min_element(bars.begin(), bars.end(), [&](const Bar& a, const Bar& b) {

@@ -36,7 +36,7 @@ struct Observed {
   RandomState random;
   std::vector<float> lives;
   Vec3 viewEye;
-  float terrainFov, labFov, greetsNear, tint, sceneTint, gridZ;
+  float terrainFov, labFov, greetsNear, sceneColour, gridZ;
   const void* terrainKeys;
 
   static Observed Now() {
@@ -46,8 +46,7 @@ struct Observed {
             Assets.TerrainScene.FieldOfView,
             Assets.LabScene.FieldOfView,
             Assets.GreetsScene.NearPlane,
-            GlobalTint[1],
-            SceneEngine.SceneTint[2],
+            SceneEngine.SceneColour[2],
             Assets.WaveGrid.Positions[5].z,
             Assets.TerrainScene.CamPositionKeys.get()};
   }
@@ -59,8 +58,7 @@ struct Observed {
     EXPECT_EQ(terrainFov, o.terrainFov);
     EXPECT_EQ(labFov, o.labFov);
     EXPECT_EQ(greetsNear, o.greetsNear);
-    EXPECT_EQ(tint, o.tint);
-    EXPECT_EQ(sceneTint, o.sceneTint);
+    EXPECT_EQ(sceneColour, o.sceneColour);
     EXPECT_EQ(gridZ, o.gridZ);
     EXPECT_EQ(terrainKeys, o.terrainKeys);
   }
@@ -76,8 +74,7 @@ void PlaySomeFrames() {
   CopyCamera(Assets.TerrainScene, Assets.TerrainCameraScenes[3]);
   CopyCamera(Assets.LabScene, Assets.LabCameraScenes[1]);
   Assets.GreetsScene.NearPlane = 0.000001f;
-  GlobalTint[1] = 0.25f;
-  SetSceneTint(0.5f, 0.5f, 0.5f);
+  SetSceneColour(0.5f, 0.5f, 0.5f);
   Assets.WaveGrid.Positions[5].z = 0.07f;
 }
 

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "segments/data_set.h"
+
 int GenerateScenes(const std::filesystem::path& out);    // scenes/: every .3dv and its material textures
 int GeneratePictures(const std::filesystem::path& out);  // pictures/: the 2D pictures of the loading list
 int GenerateMusic(const std::filesystem::path& out);     // music/: "music.mp3"

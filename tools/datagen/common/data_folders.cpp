@@ -3,7 +3,7 @@
 #include "datagen.h"
 
 bool MakeDataFolders(const std::filesystem::path& out, std::string& error) {
-  for (const char* folder : {"3ddata", "texture"}) {
+  for (const char* folder : {SceneFolder, PictureFolder}) {
     std::error_code created;
     std::filesystem::create_directories(out / folder, created);
     if (created) {

@@ -59,8 +59,8 @@ std::vector<Bar> BuildBars() {
   const CutLine line = FitCutLine();
   const double beatMs = line.spacingMs / BeatsPerCutPair;
   // The grid of each cut segment starts one cut pair (two bars) before its first pair.
-  const double terrainAnchor = TerrainCutBaseMs + line.firstMs - line.spacingMs;
-  const double terrainLastPair = TerrainCutBaseMs + line.firstMs + LastCutPair * line.spacingMs;
+  const double terrainAnchor = TerrainStartMs + line.firstMs - line.spacingMs;
+  const double terrainLastPair = TerrainStartMs + line.firstMs + LastCutPair * line.spacingMs;
   const double labAnchor = LabCutBaseMs + line.firstMs - line.spacingMs;
   const double labLastPair = LabCutBaseMs + line.firstMs + LastCutPair * line.spacingMs;
   const int pairBars = 2 * LastCutPair + 2;

@@ -25,7 +25,7 @@ struct Bar {
 };
 
 // The camera cuts that the music follows: the first cut of each pair, in ms after the start of
-// the terrain flight (TerrainCutBaseMs) and again after LabCutBaseMs in the laboratory.
+// the terrain flight (TerrainStartMs) and again after LabCutBaseMs in the laboratory.
 inline constexpr std::array<double, CameraCutPairCount> CutPairOffsetsMs = [] {
   std::array<double, CameraCutPairCount> offsets{};
   for (int k = 0; k < CameraCutPairCount; ++k) offsets[k] = CameraCutOffsets[2 * k];

@@ -170,7 +170,7 @@ bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string
 }
 
 int GenerateMusic(const std::filesystem::path& out) {
-  const std::filesystem::path file = out / "music.mp3";
+  const std::filesystem::path file = out / SoundtrackFile;
   std::vector<unsigned char> mp3;
   std::string error;
   if (!MakeDataFolders(out, error)) {
@@ -187,7 +187,7 @@ int GenerateMusic(const std::filesystem::path& out) {
     return 1;
   }
   // Write beside the target and rename, so a failed run never leaves half a file.
-  const std::filesystem::path partial = out / "music.mp3.part";
+  const std::filesystem::path partial = out / (std::string(SoundtrackFile) + ".part");
   {
     std::ofstream stream(partial, std::ios::binary | std::ios::trunc);
     stream.write(reinterpret_cast<const char*>(mp3.data()), static_cast<std::streamsize>(mp3.size()));

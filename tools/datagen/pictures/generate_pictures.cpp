@@ -43,7 +43,7 @@ std::vector<PictureJob> PictureJobs() {
 }  // namespace
 
 int GeneratePictures(const std::filesystem::path& out) {
-  const std::filesystem::path folder = out / "texture";
+  const std::filesystem::path folder = out / PictureFolder;
   TextRenderer text;
   std::string error;
   if (!MakeDataFolders(out, error) || !text.Open(error)) {

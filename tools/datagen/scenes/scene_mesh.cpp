@@ -9,6 +9,7 @@
 
 #include "scene/scene_animation.h"
 #include "scene/scene_file.h"
+#include "segments/data_set.h"
 
 Vec3 operator+(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 operator-(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -222,7 +223,7 @@ int TriangleCount(const Scene& scene) {
 
 bool WriteSceneFile(const Scene& scene, const std::filesystem::path& out, const std::string& fileName,
                     std::string& error) {
-  const std::filesystem::path file = out / "3ddata" / fileName;
+  const std::filesystem::path file = out / SceneFolder / fileName;
   const std::string bytes = SerializeScene(scene);
   std::ofstream stream(file, std::ios::binary | std::ios::trunc);
   if (stream) stream.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));

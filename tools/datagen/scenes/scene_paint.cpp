@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "segments/data_set.h"
+
 namespace {
 
 uint32_t HashLattice(int x, int y, uint32_t seed) {
@@ -77,7 +79,7 @@ void BleedTransparentColour(Canvas& canvas) {
 
 bool WriteMaterialPicture(const Canvas& canvas, const std::filesystem::path& out, const std::string& name,
                           std::string& error) {
-  const std::filesystem::path file = out / "texture" / name;
+  const std::filesystem::path file = out / PictureFolder / name;
   if (file.extension() == ".tga") return WriteTga(canvas, file, error);
   return WriteJpeg(canvas, file, error);
 }
