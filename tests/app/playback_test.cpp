@@ -8,6 +8,7 @@
 #include "app/playback.h"
 #include "common/gl_test_context.h"
 #include "platform/clock.h"
+#include "platform/display.h"
 #include "platform/key_queue.h"
 #include "segments/data_set.h"
 #include "segments/segment_schedule.h"
@@ -67,8 +68,7 @@ class PlaybackPasses : public ::testing::Test {
   void SetUp() override {
     static GlTestContext context(64, 48);
     ASSERT_TRUE(context.ok());
-    ScreenWidth = context.width();
-    ScreenHeight = context.height();
+    UseChosenSize(context.width(), context.height());
     DisableSound();
   }
   // StartPlayback keeps the loaded GL state on the attribute stack: one entry per start.
