@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "app/main_loop.h"
-#include "platform/gl.h"
+#include "render/render.h"
 #include "segments/segment_schedule.h"
 
 namespace {
@@ -52,7 +52,7 @@ void FinishBenchmark() {
 
 bool BenchmarkFrameHook(int32_t timelineMs) {
   // Wait for the frame to be drawn, so its time is counted to it and not to the next.
-  glFinish();
+  FinishDrawing();
   auto now = std::chrono::steady_clock::now();
   double frameMs = std::chrono::duration<double, std::milli>(now - Benchmark.frameStart).count();
   Benchmark.frameStart = now;

@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/display.h"
-#include "platform/gl.h"
+#include "render/render.h"
 
 namespace {
 // The "sub" row filter, then libdeflate's fastest level: measured on 100 frames of the
@@ -104,8 +104,7 @@ void GrabFrameRegion(int32_t width, int32_t height, FrameImage& image) {
   image.height = height;
   const size_t rowBytes = static_cast<size_t>(width) * RgbBytes;
   image.rgb.resize(rowBytes * height);  // a reused image keeps its buffer
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, image.rgb.data());
+  ReadFramePixels(width, height, image.rgb.data());
   // Turned upside down in place through one row of scratch, so a capture allocates
   // nothing per frame.
   thread_local std::vector<uint8_t> spareRow;

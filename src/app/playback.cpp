@@ -69,7 +69,7 @@ void MoveTo(int32_t t) {
   t = std::max(t, 0);
   if (t < Playback.endMs) {
     RestoreLoadedState();
-    RestoreLoadedGlState();
+    RestoreLoadedRenderState();
     SeekCurrentStream(static_cast<uint32_t>(t));
   }
   // After the music's seek, which may take a moment, so the two start together.
@@ -168,7 +168,7 @@ void StartPlayback(int32_t endMs) {
   Playback.fpsSince = ReadWallClockMs();
   SegmentStarts();  // found once now rather than on the first key
   SaveLoadedState();
-  SaveLoadedGlState();
+  SaveLoadedRenderState();
 }
 
 bool BeginPlaybackPass() {

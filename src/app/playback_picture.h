@@ -1,6 +1,6 @@
 // What the player draws besides the show: the picture it keeps while paused, and the
-// status line. Both work on the chosen-size picture and leave every GL setting as they
-// found it (attributes, matrices, bound texture), so the show's frames never see them.
+// status line. Both work on the chosen-size picture and leave the render state as they
+// found it (render/render.h's RenderState), so the show's frames never see them.
 //
 // Units: pixels of the chosen-size picture, origin bottom left as GL counts.
 #pragma once

@@ -25,7 +25,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/file_names.h"
-#include "platform/gl.h"
+#include "render/render.h"
 #include "platform/message_box.h"
 #include "platform/process_exit.h"
 #include "scene/scene_model.h"
@@ -73,15 +73,6 @@ FrameHook MakeScreenshotHook(std::vector<ScreenshotRequest> shots) {
     }
     return next < shots.size();
   };
-}
-
-void SetInitialGlState() {
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  glClearDepth(1.0);
-  glDepthFunc(GL_LESS);
-  glEnable(GL_DEPTH_TEST);
-  glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
-  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
 }
 
 // The display mode: --mode, the offline default, or the setup dialog (false: Exit).
@@ -218,7 +209,7 @@ int RunProgram(const ProgramOptions& givenOptions) {
   CreateDisplayWindow(Settings.width, Settings.height, Settings.colourBits, false, Settings.fullScreen);
   StartSound(options.sound && !offline);
   AddStreamFile(SoundtrackFile);
-  SetInitialGlState();
+  InitRender();
   LoadAssets();
   if (!offline) StartPlayback(options.untilMs);
 

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "platform/gl.h"
 
 SpherePointSet SpherePoints;
 
@@ -71,20 +70,20 @@ void BuildSpherePoints() {
   }
 }
 
-void DrawGridTriangles(const GridMesh& mesh) {
+void DrawGridTriangles(const GridMesh& mesh, const DrawState& state) {
   for (int32_t f = 0; f < mesh.FaceCount; ++f) {
-    glBegin(GL_POLYGON);
+    BeginDraw(Primitive::Polygon, state);
     for (int32_t c = 0; c < 3; ++c) {
       const size_t v = static_cast<size_t>(mesh.Faces[static_cast<size_t>(f) * 3 + c]);
       const Vec3& p = mesh.Positions[v];
-      glTexCoord2f(mesh.TexCoords[v * TexCoordStride], mesh.TexCoords[v * TexCoordStride + 1]);
-      glVertex3f(p.x, p.y, p.z);
+      SetTexCoord(mesh.TexCoords[v * TexCoordStride], mesh.TexCoords[v * TexCoordStride + 1]);
+      EmitVertex(p.x, p.y, p.z);
     }
-    glEnd();
+    EndDraw();
   }
 }
 
-void DrawGridQuadLines(const GridMesh& mesh) {
+void DrawGridQuadLines(const GridMesh& mesh, const DrawState& state) {
   // Triangle 2q is (A, B, D) and triangle 2q + 1 is (B, C, D): the outline walks A, B, C, D.
   for (int32_t q = 0; q < mesh.FaceCount / 2; ++q) {
     const int32_t* pair = &mesh.Faces[static_cast<size_t>(q) * 6];
@@ -92,8 +91,8 @@ void DrawGridQuadLines(const GridMesh& mesh) {
     const Vec3& b = mesh.Positions[static_cast<size_t>(pair[1])];
     const Vec3& c = mesh.Positions[static_cast<size_t>(pair[4])];
     const Vec3& d = mesh.Positions[static_cast<size_t>(pair[2])];
-    glBegin(GL_LINES);
-    for (const Vec3* p : {&a, &b, &b, &c, &c, &d, &d, &a}) glVertex3f(p->x, p->y, p->z);
-    glEnd();
+    BeginDraw(Primitive::Lines, state);
+    for (const Vec3* p : {&a, &b, &b, &c, &c, &d, &d, &a}) EmitVertex(p->x, p->y, p->z);
+    EndDraw();
   }
 }

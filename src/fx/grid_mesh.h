@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fx/vec3.h"
+#include "render/render.h"
 
 struct GridMesh {
   int32_t FaceCount = 0;
@@ -28,5 +29,6 @@ extern SpherePointSet SpherePoints;
 void BuildGrid(GridMesh& mesh);
 void CopyGridMesh(const GridMesh& from, GridMesh& to);  // texture coordinates sized, not filled
 void BuildSpherePoints();
-void DrawGridTriangles(const GridMesh& mesh);
-void DrawGridQuadLines(const GridMesh& mesh);
+void DrawGridTriangles(const GridMesh& mesh, const DrawState& state);
+// The quads' outlines; the vertices keep the texture coordinate set last.
+void DrawGridQuadLines(const GridMesh& mesh, const DrawState& state);

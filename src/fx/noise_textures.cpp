@@ -2,7 +2,7 @@
 
 #include "fx/random.h"
 
-GLuint NoiseTextures[NoiseTextureCount];
+TextureHandle NoiseTextures[NoiseTextureCount];
 
 namespace {
 constexpr int NoiseTexelCount = NoiseTextureSide * NoiseTextureSide;
@@ -22,14 +22,8 @@ void FillNoiseImage(uint8_t* rgb) {
 }
 
 void BuildNoiseTextures() {
-  for (GLuint& name : NoiseTextures) {
+  for (TextureHandle& name : NoiseTextures) {
     FillNoiseImage(NoiseImage);
-    glGenTextures(1, &name);
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, name);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, RgbComponents, NoiseTextureSide, NoiseTextureSide, GL_RGB, GL_UNSIGNED_BYTE,
-                      NoiseImage);
+    name = CreateTexture(NoiseImage, NoiseTextureSide, NoiseTextureSide, RgbComponents);
   }
 }

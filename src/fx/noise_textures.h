@@ -4,16 +4,16 @@
 
 #include <cstdint>
 
-#include "platform/gl.h"
+#include "render/render.h"
 
 constexpr int NoiseTextureCount = 32;
 constexpr int NoiseTextureSide = 64;
 constexpr int32_t NoiseLevelRange = 63;  // Random(63): grey levels 0..62
 
-extern GLuint NoiseTextures[NoiseTextureCount];
+extern TextureHandle NoiseTextures[NoiseTextureCount];
 
 // Fills one RGB image (NoiseTextureSide^2 texels, R = G = B) with the next draws.
 void FillNoiseImage(uint8_t* rgb);
 
-// Builds all 32 textures in order; afterwards the last one is bound, texturing enabled.
+// Builds all 32 textures in order.
 void BuildNoiseTextures();

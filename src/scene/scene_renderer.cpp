@@ -1,4 +1,4 @@
-// Immediate-mode scene drawing. Units: FieldOfView in radians (degrees for GLU);
+// Scene drawing through the render layer's primitives. Units: FieldOfView in radians (degrees for GLU);
 // NearPlane/FarPlane in eye units after the uniform projection scale; frames as in
 // scene_animation.h. DrawSceneObject is the hot loop of the whole program on a software
 // renderer: everything per object is looked up once, the per-corner work is the GL calls.
@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "platform/gl.h"
 #include "platform/message_box.h"
 #include "platform/process_exit.h"
+#include "render/render.h"
 #include "scene/scene_animation.h"
 
 namespace {
 
 constexpr double DegreesPerRadian = 180.0 / std::numbers::pi;
-constexpr GLdouble CameraUp[3] = {0.0, 0.0, 1.0};  // scenes are z-up
+constexpr double CameraUp[3] = {0.0, 0.0, 1.0};  // scenes are z-up
 
 // Ends the program when the scene has no camera to evaluate.
 void RequireCameraTracks(const Scene& scene) {
@@ -25,19 +25,13 @@ void RequireCameraTracks(const Scene& scene) {
   ExitProgram(ExitNoCameraScene);
 }
 
-// Depth test on, texture and model-view identity, then the whole camera in the projection
-// matrix: perspective, a uniform scale, look-at. Leaves the matrix mode at GL_PROJECTION.
+// Texture and model-view identity, then the whole camera in the projection matrix:
+// perspective, a uniform scale, look-at. Leaves the projection stack selected.
 void SetupPerspective(const Scene& scene, float scale, const Vec3& eye, const Vec3& target) {
-  glEnable(GL_DEPTH_TEST);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(scene.FieldOfView * DegreesPerRadian, SceneAspect, scene.NearPlane, scene.FarPlane);
-  glScalef(scale, scale, scale);
-  gluLookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, CameraUp[0], CameraUp[1], CameraUp[2]);
+  ResetMatrices();
+  Perspective(scene.FieldOfView * DegreesPerRadian, SceneAspect, scene.NearPlane, scene.FarPlane);
+  Scale(scale, scale, scale);
+  LookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, CameraUp[0], CameraUp[1], CameraUp[2]);
 }
 
 // The object's material, or null when the object cannot be drawn with one.
@@ -56,6 +50,20 @@ size_t ObjectTotal(const Scene& scene) {
 }
 
 enum class ScenePass { Opaque, Additive, AlphaTested };
+
+// The passes' states: opaque objects write depth; additive and alpha-tested ones only test it.
+constexpr DrawState OpaquePass = {BlendMode::Opaque, DepthTest::Less, true, false};
+constexpr DrawState AdditivePass = {BlendMode::Additive, DepthTest::Less, false, false};
+constexpr DrawState AlphaTestedPass = {BlendMode::AlphaBlend, DepthTest::Less, false, false, AlphaTestReference};
+
+const DrawState& PassState(ScenePass pass) {
+  switch (pass) {
+    case ScenePass::Opaque: return OpaquePass;
+    case ScenePass::Additive: return AdditivePass;
+    case ScenePass::AlphaTested: return AlphaTestedPass;
+  }
+  return OpaquePass;
+}
 
 // Which pass of RenderScene draws objects of this material, if any.
 bool DrawnInPass(const Material& material, ScenePass pass) {
@@ -80,7 +88,7 @@ void DrawPass(const Scene& scene, float frame, ScenePass pass) {
     if (pass == ScenePass::Additive) {
       SetSceneColour(material->AdditiveLevel, material->AdditiveLevel, material->AdditiveLevel);
     }
-    DrawSceneObject(scene, static_cast<int32_t>(index), frame);
+    DrawSceneObject(scene, static_cast<int32_t>(index), frame, PassState(pass));
   }
 }
 
@@ -91,44 +99,27 @@ void RenderScene(const Scene& scene, float frame) {
   EvaluateCamera(scene, frame, SceneEngine.CameraEye, SceneEngine.CameraTarget);
   SetupPerspective(scene, SceneEngine.WorldScale, SceneEngine.CameraEye, SceneEngine.CameraTarget);
 
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
   DrawPass(scene, frame, ScenePass::Opaque);
-
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  glDepthMask(GL_FALSE);
   DrawPass(scene, frame, ScenePass::Additive);
   SetSceneColour(1.0f, 1.0f, 1.0f);
-
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GREATER, AlphaTestReference);
   DrawPass(scene, frame, ScenePass::AlphaTested);
-
-  glDisable(GL_ALPHA_TEST);
-  glDepthMask(GL_TRUE);
 }
 
-void DrawSceneObject(const Scene& scene, int32_t objectIndex, float frame) {
+void DrawSceneObject(const Scene& scene, int32_t objectIndex, float frame, const DrawState& state) {
   if (objectIndex < 0 || static_cast<size_t>(objectIndex) >= ObjectTotal(scene)) return;
   const SceneObject& object = scene.Objects[static_cast<size_t>(objectIndex)];
   const Material* material = MaterialOf(scene, object);
   if (!material) return;  // reported at load
 
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
+  SelectMatrix(MatrixStack::ModelView);
+  PushMatrix();
   if (object.PositionKeyCount != 0) {
     const Vec3 position = InterpolateObjectPosition(scene, objectIndex, frame);
-    glTranslatef(position.x, position.y, position.z);
+    Translate(position.x, position.y, position.z);
   }
-  if (material->Textured) {
-    glEnable(GL_TEXTURE_2D);
-  } else {
-    glDisable(GL_TEXTURE_2D);
-  }
-  glBindTexture(GL_TEXTURE_2D, material->TextureName);
+  DrawState objectState = state;
+  objectState.textured = material->Textured != 0;
+  BindTexture(material->TextureName);
 
   const SceneEngineState& engine = SceneEngine;
   const float red = engine.SceneColour[0];
@@ -153,25 +144,25 @@ void DrawSceneObject(const Scene& scene, int32_t objectIndex, float frame) {
 
   for (size_t face = 0; face < faceTotal; ++face) {
     if (faceValid && !faceValid[face]) continue;
-    glColor3f(red, green, blue);
-    glBegin(GL_POLYGON);
+    SetColour(red, green, blue);
+    BeginDraw(Primitive::Polygon, objectState);
     for (int corner = 0; corner < 3; ++corner) {
       if (withTexCoords) {
         const TexCoord& t = texCoords[tFaces[face].Corners[corner]];
-        glTexCoord2f(uScale * t.u, 1.0f - vScale * t.v);
+        SetTexCoord(uScale * t.u, 1.0f - vScale * t.v);
       } else if (textured) {
-        glTexCoord2f(0.0f, 0.0f);
+        SetTexCoord(0.0f, 0.0f);
       }
       if (withColours) {
         const ColourVertex& c = colours[cFaces[face].Corners[corner]];
-        glColor3f(c.r * red, c.g * green, c.b * blue);
+        SetColour(c.r * red, c.g * green, c.b * blue);
       }
       const Vec3& v = vertices[faces[face].Corners[corner]];
-      glVertex3f(v.x, v.y, v.z);
+      EmitVertex(v.x, v.y, v.z);
     }
-    glEnd();
+    EndDraw();
   }
-  glPopMatrix();
+  PopMatrix();
 }
 
 void SetupSceneCamera(const Scene& scene, float frame) {
@@ -191,4 +182,4 @@ void SetSceneColour(float r, float g, float b) {
   SceneEngine.SceneColour[2] = b;
 }
 
-void ClearFrame() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+void ClearFrame() { ClearColourAndDepth(); }

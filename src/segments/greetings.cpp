@@ -8,7 +8,6 @@
 
 #include "fx/particle_list.h"
 #include "fx/random.h"
-#include "platform/gl.h"
 #include "scene/scene_renderer.h"
 #include "segments/data_set.h"
 #include "segments/load_assets.h"
@@ -23,6 +22,8 @@ namespace {
 constexpr float GreetingsNearPlane = 0.000001f;
 constexpr int32_t GreetingsObject = 0;
 constexpr float GreetingsAlphaReference = 0.2f;
+// The text plane: blended by its alpha, its faint texels cut away by the alpha test.
+constexpr DrawState GreetingsTextState = {BlendMode::AlphaBlend, DepthTest::Less, true, true, GreetingsAlphaReference};
 constexpr ScreenRect GlassRect = {-1.01f, -1.01f, 1.01f, 1.01f};  // a little beyond the window
 
 constexpr int LensPerFrame = 4;
@@ -44,37 +45,30 @@ void AddLensSprites() {
 }
 
 void DrawGlassPicture() {
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glColor3f(1.0f, 1.0f, 1.0f);
-  glDepthFunc(GL_LESS);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
+  ClearDepth();
+  SetColour(1.0f, 1.0f, 1.0f);
   BeginScreenOverlay();
-  glBindTexture(GL_TEXTURE_2D, Assets.GlassTexture);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  DrawScreenRect(GlassRect);
+  BindTexture(Assets.GlassTexture);
+  DrawScreenRect(GlassRect, OverlayAlphaBlend);
 }
 
 }  // namespace
 
 void GreetingsScroller(int32_t t) {
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ClearColourAndDepth();
   SceneEngine.CameraEye = GreetingsEye;
   SceneEngine.CameraTarget = GreetingsTarget;
   Assets.GreetsScene.NearPlane = GreetingsNearPlane;
   SetupCameraLookAt(Assets.GreetsScene, SceneEngine.CameraEye, SceneEngine.CameraTarget);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
-  glTranslatef(static_cast<float>(GreetingsScroll(t)), 0.0f, 0.0f);
-  glEnable(GL_ALPHA_TEST);
-  glAlphaFunc(GL_GREATER, GreetingsAlphaReference);
-  DrawSceneObject(Assets.GreetsScene, GreetingsObject, 0.0f);
-  glDisable(GL_ALPHA_TEST);
-  glMatrixMode(GL_TEXTURE);
-  glLoadIdentity();
+  SelectMatrix(MatrixStack::Texture);
+  LoadIdentity();
+  Translate(static_cast<float>(GreetingsScroll(t)), 0.0f, 0.0f);
+  DrawSceneObject(Assets.GreetsScene, GreetingsObject, 0.0f, GreetingsTextState);
+  SelectMatrix(MatrixStack::Texture);
+  LoadIdentity();
   ViewFromSceneCamera();
   AddLensSprites();
   PrepareParticlePass(Assets.LensTexture);
   BillboardParticlePass({SizeRule::SizeConstant, ColorRule::ColorConstant, false, false});
-  DrawGlassPicture();  // the depth test stays off until the next frame's camera set-up
+  DrawGlassPicture();
 }

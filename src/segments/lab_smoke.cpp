@@ -9,7 +9,6 @@
 #include "fx/particle_list.h"
 #include "fx/random.h"
 #include "platform/clock.h"
-#include "platform/gl.h"
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
 #include "segments/data_set.h"
@@ -62,7 +61,7 @@ void DrawSmokyLab(int32_t t) {
   AddSmoke();
   PrepareParticlePass(Assets.SmokeTexture);
   BillboardParticlePass({SizeRule::SizeByAge, ColorRule::ColorByLife, true, false});
-  glColor3f(1.0f, 1.0f, 1.0f);
+  SetColour(1.0f, 1.0f, 1.0f);
   DrawFrameOverlay(t);
 }
 
@@ -73,9 +72,6 @@ void LabSmoke(int32_t t) { DrawSmokyLab(t); }
 void LabSmokeFade(int32_t t) {
   DrawSmokyLab(t);
   // A black quad over the overlay projection: the picture is scaled by 1 - alpha.
-  glDisable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glColor4f(0.0f, 0.0f, 0.0f, static_cast<float>(SmokeFadeAlpha(t)));
-  DrawScreenRect(FullScreenRect);
+  SetColour(0.0f, 0.0f, 0.0f, static_cast<float>(SmokeFadeAlpha(t)));
+  DrawScreenRect(FullScreenRect, OverlayShade);
 }

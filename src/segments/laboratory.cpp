@@ -8,7 +8,6 @@
 #include "fx/particle_list.h"
 #include "fx/random.h"
 #include "platform/clock.h"
-#include "platform/gl.h"
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
 #include "segments/camera_cuts.h"
@@ -22,6 +21,8 @@
 namespace {
 
 constexpr float ShadowGrey = 0.5f;
+// The ventilator's blades and shadow blend by their alpha over the room and write depth.
+constexpr DrawState VentilatorState = {BlendMode::AlphaBlend, DepthTest::Less, true, true};
 
 // Bubbles start on a 60 x 60 square above each tube's foot and rise 1.6 units per frame.
 constexpr int32_t BubbleSpread = 60;
@@ -46,14 +47,14 @@ void AddBubbles() {
 
 void DrawVentilator(float frame) {
   Scene& lab = Assets.LabScene;
-  glMatrixMode(GL_MODELVIEW);
-  glTranslatef(0.0f, VentilatorAxisY, 0.0f);
-  glRotatef(VentilatorAngleDegrees(frame), 0.0f, 0.0f, 1.0f);
-  glTranslatef(0.0f, -VentilatorAxisY, 0.0f);
+  SelectMatrix(MatrixStack::ModelView);
+  Translate(0.0f, VentilatorAxisY, 0.0f);
+  Rotate(VentilatorAngleDegrees(frame), 0.0f, 0.0f, 1.0f);
+  Translate(0.0f, -VentilatorAxisY, 0.0f);
   SetSceneColour(ShadowGrey, ShadowGrey, ShadowGrey);
-  DrawSceneObject(lab, FindObject(lab, VentilatorShadowObject), 0.0f);
+  DrawSceneObject(lab, FindObject(lab, VentilatorShadowObject), 0.0f, VentilatorState);
   SetSceneColour(1.0f, 1.0f, 1.0f);
-  for (const char* name : VentilatorBladeObjects) DrawSceneObject(lab, FindObject(lab, name), 0.0f);
+  for (const char* name : VentilatorBladeObjects) DrawSceneObject(lab, FindObject(lab, name), 0.0f, VentilatorState);
 }
 
 }  // namespace
@@ -65,13 +66,12 @@ void LabVentilator(int32_t t) {
   ClearFrame();
   SetSceneColour(1.0f, 1.0f, 1.0f);
   RenderScene(Assets.LabScene, frame);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   DrawVentilator(frame);
   ViewFromSceneCamera();
   AddBubbles();
   PrepareParticlePass(Assets.BubbleTexture);
   BillboardParticlePass({SizeRule::SizeByLife, ColorRule::ColorByLife, false, false});
   // The last sprite left a colour above 1; the overlay is meant in plain white.
-  glColor3f(1.0f, 1.0f, 1.0f);
+  SetColour(1.0f, 1.0f, 1.0f);
   DrawFrameOverlay(t);
 }

@@ -36,6 +36,8 @@ struct StripCorner {
 };
 constexpr StripCorner LoadingStrip[4] = {
     {1, 0, -0.6f, -0.78f}, {1, 1, -0.6f, -0.9f}, {0, 1, -1, -0.9f}, {0, 0, -1, -0.78f}};
+// The strip is drawn over the cleared start-up frame, untouched by depth or blending.
+constexpr DrawState LoadingStripState = {BlendMode::Opaque, DepthTest::Less, true, true};
 
 void LoadSceneFile(Scene& scene, const std::string& name) {
   LoadScene(scene, name);
@@ -45,22 +47,15 @@ void LoadMaterialTextures(Scene& scene) {
   LoadSceneTextures(scene, PictureFolder);
 }
 
-void LoadPicture(const std::string& name, GLuint& texture) {
+void LoadPicture(const std::string& name, TextureHandle& texture) {
   LoadTexture(name, texture);
-}
-
-// Wrap mode of the bound texture: clamped in s and t.
-void ClampBoundTexture() {
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
 }
 
 void ClampSkyBox(const Scene& terrain) {
   for (const Material& material : terrain.Materials) {
     for (const char* name : SkyBoxPictures) {
       if (material.TextureFile == name) {  // exact, letter case included
-        glBindTexture(GL_TEXTURE_2D, material.TextureName);
-        ClampBoundTexture();
+        SetTextureWrap(material.TextureName, TextureWrap::Clamp);
         break;
       }
     }
@@ -90,13 +85,14 @@ void PrepareParticles() {
 }  // namespace
 
 void LoadingScreen() {
-  LoadPicture(PictureFileName(LoadingPicture), Assets.LoadingTexture);  // left bound, texturing on
-  glBegin(GL_QUADS);
+  LoadPicture(PictureFileName(LoadingPicture), Assets.LoadingTexture);
+  BindTexture(Assets.LoadingTexture);
+  BeginDraw(Primitive::Quads, LoadingStripState);
   for (const StripCorner& corner : LoadingStrip) {
-    glTexCoord2f(corner.s, corner.t);
-    glVertex2f(corner.x, corner.y);
+    SetTexCoord(corner.s, corner.t);
+    EmitVertex(corner.x, corner.y);
   }
-  glEnd();
+  EndDraw();
   PresentFrame();
 }
 
@@ -138,9 +134,10 @@ void LoadAssets() {
   LoadSceneFile(Assets.Cam2Scene, SceneFileName(SmokeCameraSceneFile));
   LoadSceneFile(Assets.GreetsScene, SceneFileName(GreetingsSceneFile));
   LoadMaterialTextures(Assets.GreetsScene);
-  // Nothing is bound here on purpose: this clamps the greetings scene's last material
-  // texture (the scrolling text must not repeat), or the lens sprite without materials.
-  ClampBoundTexture();
+  // The scrolling text must not repeat: the greetings scene's last material texture (the
+  // lens sprite's when the scene has no materials) is clamped.
+  SetTextureWrap(Assets.GreetsScene.Materials.empty() ? Assets.LensTexture : Assets.GreetsScene.Materials.back().TextureName,
+                 TextureWrap::Clamp);
   CameraShake(Assets.Cam2Scene);
 
   BuildGrid(Assets.WaveGrid);

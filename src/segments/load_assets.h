@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fx/grid_mesh.h"
-#include "platform/gl.h"
+#include "render/render.h"
 #include "scene/scene_model.h"
 #include "segments/data_set.h"
 
@@ -16,19 +16,19 @@ struct TimelineAssets {
   Scene LabCameraScenes[LabCameraSceneCount];          // "laborcam1" .. "laborcam4" (numbers 1..4)
   Scene Cam2Scene;
   Scene GreetsScene;
-  GLuint LoadingTexture = 0;
-  GLuint BorderTexture = 0;
-  GLuint BubbleTexture = 0;
-  GLuint SmokeTexture = 0;
-  GLuint GroupLogoTexture = 0;
-  GLuint TitleTexture = 0;
-  GLuint CornerLogoTexture = 0;
-  GLuint BrainFrames[BrainFrameCount] = {};
-  GLuint LensTexture = 0;
-  GLuint DoctorTexture = 0;
-  GLuint GlassTexture = 0;
-  GLuint CreditsTexture = 0;
-  GLuint GridTexture = 0;
+  TextureHandle LoadingTexture = 0;
+  TextureHandle BorderTexture = 0;
+  TextureHandle BubbleTexture = 0;
+  TextureHandle SmokeTexture = 0;
+  TextureHandle GroupLogoTexture = 0;
+  TextureHandle TitleTexture = 0;
+  TextureHandle CornerLogoTexture = 0;
+  TextureHandle BrainFrames[BrainFrameCount] = {};
+  TextureHandle LensTexture = 0;
+  TextureHandle DoctorTexture = 0;
+  TextureHandle GlassTexture = 0;
+  TextureHandle CreditsTexture = 0;
+  TextureHandle GridTexture = 0;
   GridMesh WaveGrid;
   GridMesh WaveGridRest;
 };

@@ -14,10 +14,10 @@ void ViewFromSceneCamera() {
 
 namespace {
 // The perspective camera: 45 degrees vertical field of view, 4:3, clip planes in scene units, z up.
-constexpr GLdouble PerspectiveFovDeg = 45.0;
-constexpr GLdouble PerspectiveAspect = 4.0 / 3.0;
-constexpr GLdouble PerspectiveNear = 0.01;
-constexpr GLdouble PerspectiveFar = 400.0;
+constexpr double PerspectiveFovDeg = 45.0;
+constexpr double PerspectiveAspect = 4.0 / 3.0;
+constexpr double PerspectiveNear = 0.01;
+constexpr double PerspectiveFar = 400.0;
 
 float SpriteSize(SizeRule rule, const Particle& p) {
   switch (rule) {
@@ -33,25 +33,24 @@ bool SameVec3(const Vec3& a, const Vec3& b) { return a.x == b.x && a.y == b.y &&
 }  // namespace
 
 void LoadPerspectiveCamera(const Vec3& eye, const Vec3& target) {
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  gluPerspective(PerspectiveFovDeg, PerspectiveAspect, PerspectiveNear, PerspectiveFar);
-  gluLookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, 0.0, 0.0, 1.0);
+  SelectMatrix(MatrixStack::Projection);
+  LoadIdentity();
+  Perspective(PerspectiveFovDeg, PerspectiveAspect, PerspectiveNear, PerspectiveFar);
+  LookAt(eye.x, eye.y, eye.z, target.x, target.y, target.z, 0.0, 0.0, 1.0);
 }
 
-void PrepareParticlePass(GLuint texture) {
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glDepthMask(GL_FALSE);
+DrawState ParticleDrawState(const ParticlePassVariant& variant) {
+  return DrawState{BlendMode::Additive, variant.depth, false, true};
 }
+
+void PrepareParticlePass(TextureHandle texture) { BindTexture(texture); }
 
 void BillboardParticlePass(const ParticlePassVariant& variant) {
   ParticleListState& list = ParticleList;
   list.ParticleCursor = list.ParticleFirst;
   const Vec3 eye = ViewEye;
   const Vec3 target = ViewTarget;
+  const DrawState state = ParticleDrawState(variant);
 
   // Every sprite of the pass faces the same way: the unit axes are found once and only
   // scaled per particle (scaling is the last step of BillboardAxes, so this is exact).
@@ -75,16 +74,16 @@ void BillboardParticlePass(const ParticlePassVariant& variant) {
     const bool newCamera = variant.particleCamera && (!cameraLoaded || !SameVec3(loadedEye, p.eye) ||
                                                       !SameVec3(loadedTarget, p.target));
     if (newCamera || !quadsOpen) {
-      if (quadsOpen) glEnd();
+      if (quadsOpen) EndDraw();
       if (newCamera) {
         LoadPerspectiveCamera(p.eye, p.target);
         cameraLoaded = true;
         loadedEye = p.eye;
         loadedTarget = p.target;
       }
-      glMatrixMode(GL_MODELVIEW);
-      glLoadIdentity();
-      glBegin(GL_QUADS);
+      SelectMatrix(MatrixStack::ModelView);
+      LoadIdentity();
+      BeginDraw(Primitive::Quads, state);
       quadsOpen = true;
     }
 
@@ -92,9 +91,9 @@ void BillboardParticlePass(const ParticlePassVariant& variant) {
     const Vec3 right = {unitRight.x * s, unitRight.y * s, unitRight.z * s};
     const Vec3 up = {unitUp.x * s, unitUp.y * s, unitUp.z * s};
     if (variant.colour == ColorRule::ColorByLife)
-      glColor3f(p.colour[0] * p.life, p.colour[1] * p.life, p.colour[2] * p.life);
+      SetColour(p.colour[0] * p.life, p.colour[1] * p.life, p.colour[2] * p.life);
     else
-      glColor3f(p.colour[0], p.colour[1], p.colour[2]);
+      SetColour(p.colour[0], p.colour[1], p.colour[2]);
     EmitBillboardCorners(p.position, right, up);
 
     p.position.x += p.velocity.x;
@@ -104,7 +103,5 @@ void BillboardParticlePass(const ParticlePassVariant& variant) {
     if (p.life < 0.0f || (variant.floorRemoval && p.position.z < 0.0f)) RemoveCurrentParticle();
   }
 
-  if (quadsOpen) glEnd();
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
+  if (quadsOpen) EndDraw();
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "fx/vec3.h"
-#include "platform/gl.h"
+#include "render/render.h"
 
 constexpr float ParticleAgeStep = 0.01f;
 
@@ -16,7 +16,11 @@ struct ParticlePassVariant {
   ColorRule colour;
   bool floorRemoval;    // remove particles that moved below z = 0
   bool particleCamera;  // project each particle through its own stored eye and target
+  DepthTest depth = DepthTest::Less;  // the sprites are tested against the scene, never written
 };
+
+// The sprites' state: additive, textured, depth tested as the variant says, no depth writes.
+DrawState ParticleDrawState(const ParticlePassVariant& variant);
 
 // The camera pair every added particle stores; the pass faces its sprites along it.
 extern Vec3 ViewEye;
@@ -29,7 +33,6 @@ void ViewFromSceneCamera();
 // at target: 45 degrees vertical field of view, 4:3, clip planes 0.01 and 400, z up.
 void LoadPerspectiveCamera(const Vec3& eye, const Vec3& target);
 
-// The sprite set-up the segments make right before the pass: additive blending,
-// texturing with `texture`, depth writes off.
-void PrepareParticlePass(GLuint texture);
+// Binds the sprites' texture, right before the pass.
+void PrepareParticlePass(TextureHandle texture);
 void BillboardParticlePass(const ParticlePassVariant& variant);

@@ -2,13 +2,12 @@
 
 #include "fx/noise_textures.h"
 #include "fx/random.h"
-#include "platform/gl.h"
 #include "segments/load_assets.h"
 
 namespace {
 // Overlay projection: x and y -1..1 across the window, depth range -10..10.
-constexpr GLdouble OverlayNear = -10.0;
-constexpr GLdouble OverlayFar = 10.0;
+constexpr double OverlayNear = -10.0;
+constexpr double OverlayFar = 10.0;
 
 constexpr int32_t BrainStepMs = 100;    // one brain frame per 100 ms
 constexpr int32_t BrainCycleSteps = 60; // forward through 0..29, back through 29..0
@@ -17,36 +16,33 @@ const Vec3 WorldUp = {0.0f, 1.0f, 0.0f};  // billboards stand on +y, whatever th
 }  // namespace
 
 void BeginScreenOverlay() {
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glMatrixMode(GL_PROJECTION);
-  glLoadIdentity();
-  glOrtho(-1.0, 1.0, -1.0, 1.0, OverlayNear, OverlayFar);
-  glDisable(GL_DEPTH_TEST);
+  SelectMatrix(MatrixStack::ModelView);
+  LoadIdentity();
+  SelectMatrix(MatrixStack::Projection);
+  LoadIdentity();
+  Ortho(-1.0, 1.0, -1.0, 1.0, OverlayNear, OverlayFar);
 }
 
-void EndScreenOverlay() { glEnable(GL_DEPTH_TEST); }
-
-void DrawScreenRect(const ScreenRect& r) {
+void DrawScreenRect(const ScreenRect& r, const DrawState& state) {
   // Texture row t = 0 (the first image row) lies along the top edge.
-  glBegin(GL_QUADS);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex2f(r.right, r.top);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex2f(r.right, r.bottom);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex2f(r.left, r.bottom);
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex2f(r.left, r.top);
-  glEnd();
+  BeginDraw(Primitive::Quads, state);
+  SetTexCoord(1.0f, 0.0f);
+  EmitVertex(r.right, r.top);
+  SetTexCoord(1.0f, 1.0f);
+  EmitVertex(r.right, r.bottom);
+  SetTexCoord(0.0f, 1.0f);
+  EmitVertex(r.left, r.bottom);
+  SetTexCoord(0.0f, 0.0f);
+  EmitVertex(r.left, r.top);
+  EndDraw();
 }
 
-void DrawShakenRect(const ScreenRect& r, double amplitude, const ShakeParams& p) {
+void DrawShakenRect(const ScreenRect& r, double amplitude, const ShakeParams& p, const DrawState& state) {
   for (int32_t copy = 0; copy < p.copies; ++copy) {
     // The x offset is drawn first.
     const auto dx = static_cast<float>(amplitude * (Random(p.range) / p.divisor - p.centre));
     const auto dy = static_cast<float>(amplitude * (Random(p.range) / p.divisor - p.centre));
-    DrawScreenRect(ScreenRect{r.left + dx, r.bottom + dy, r.right + dx, r.top + dy});
+    DrawScreenRect(ScreenRect{r.left + dx, r.bottom + dy, r.right + dx, r.top + dy}, state);
   }
 }
 
@@ -66,27 +62,18 @@ int32_t BrainFrameIndex(int32_t t) {
 }
 
 void DrawFrameOverlay(int32_t t) {
-  glDepthFunc(GL_LESS);
-  glBindTexture(GL_TEXTURE_2D, Assets.BorderTexture);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  ClearDepth();
   BeginScreenOverlay();
 
-  // Brain box: src * (1 - src) + dst * src, so dark texels darken and light ones let the scene through.
-  glBindTexture(GL_TEXTURE_2D, Assets.BrainFrames[BrainFrameIndex(t)]);
-  glBlendFunc(GL_ONE_MINUS_SRC_COLOR, GL_SRC_COLOR);
-  DrawScreenRect(CornerBoxRect);
+  // Brain box: dark texels darken and light ones let the scene through.
+  BindTexture(Assets.BrainFrames[BrainFrameIndex(t)]);
+  DrawScreenRect(CornerBoxRect, OverlayColourBlend);
 
-  glBindTexture(GL_TEXTURE_2D, NoiseTextures[Random(NoiseTextureCount)]);
-  glBlendFunc(GL_ONE, GL_ONE);
-  DrawScreenRect(CornerBoxRect);
+  BindTexture(NoiseTextures[Random(NoiseTextureCount)]);
+  DrawScreenRect(CornerBoxRect, OverlayAdditive);
 
-  glBindTexture(GL_TEXTURE_2D, Assets.BorderTexture);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  DrawScreenRect(FullScreenRect);
-
-  EndScreenOverlay();
+  BindTexture(Assets.BorderTexture);
+  DrawScreenRect(FullScreenRect, OverlayAlphaBlend);
 }
 
 void BillboardAxes(const Vec3& eye, const Vec3& target, float size, Vec3& right, Vec3& up) {
@@ -102,18 +89,18 @@ void BillboardAxes(const Vec3& eye, const Vec3& target, float size, Vec3& right,
 
 void EmitBillboardCorners(const Vec3& p, const Vec3& right, const Vec3& up) {
   // A diamond: corners at -R, -U, +R, +U around P, the picture turned by 45 degrees.
-  glTexCoord2f(0.0f, 0.0f);
-  glVertex3f(p.x - right.x, p.y - right.y, p.z - right.z);
-  glTexCoord2f(1.0f, 0.0f);
-  glVertex3f(p.x - up.x, p.y - up.y, p.z - up.z);
-  glTexCoord2f(1.0f, 1.0f);
-  glVertex3f(p.x + right.x, p.y + right.y, p.z + right.z);
-  glTexCoord2f(0.0f, 1.0f);
-  glVertex3f(p.x + up.x, p.y + up.y, p.z + up.z);
+  SetTexCoord(0.0f, 0.0f);
+  EmitVertex(p.x - right.x, p.y - right.y, p.z - right.z);
+  SetTexCoord(1.0f, 0.0f);
+  EmitVertex(p.x - up.x, p.y - up.y, p.z - up.z);
+  SetTexCoord(1.0f, 1.0f);
+  EmitVertex(p.x + right.x, p.y + right.y, p.z + right.z);
+  SetTexCoord(0.0f, 1.0f);
+  EmitVertex(p.x + up.x, p.y + up.y, p.z + up.z);
 }
 
-void DrawBillboard(const Vec3& p, const Vec3& right, const Vec3& up) {
-  glBegin(GL_QUADS);
+void DrawBillboard(const Vec3& p, const Vec3& right, const Vec3& up, const DrawState& state) {
+  BeginDraw(Primitive::Quads, state);
   EmitBillboardCorners(p, right, up);
-  glEnd();
+  EndDraw();
 }

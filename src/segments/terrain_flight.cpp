@@ -1,7 +1,6 @@
 // The terrain: a fade-in from the title card, the flight with its camera cuts, and four
 // fast replays. Every frame draws the landscape, then its shadow layer over it, then the
 // frame overlay. The only state changed is the camera the terrain scene holds.
-#include "platform/gl.h"
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
 #include "segments/camera_cuts.h"
@@ -14,6 +13,8 @@
 namespace {
 
 constexpr int32_t ShadowLayerObject = 0;
+// The shadow layer lies on the landscape: equal depths pass, so it blends over the surface.
+constexpr DrawState ShadowLayerState = {BlendMode::AlphaBlend, DepthTest::LessEqual, true, true};
 
 const Scene& TerrainCameraScene(int number) { return Assets.TerrainCameraScenes[number - 1]; }
 
@@ -23,11 +24,7 @@ void TerrainPass(float frame, float r, float g, float b) {
   ClearFrame();
   SetSceneColour(r, g, b);
   RenderScene(Assets.TerrainScene, frame);
-  glEnable(GL_BLEND);
-  glDepthFunc(GL_LEQUAL);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  DrawSceneObject(Assets.TerrainShadowScene, ShadowLayerObject, 0.0f);
-  glDepthFunc(GL_LESS);
+  DrawSceneObject(Assets.TerrainShadowScene, ShadowLayerObject, 0.0f, ShadowLayerState);
 }
 
 }  // namespace
@@ -36,14 +33,12 @@ void TerrainFadeIn(int32_t t) {
   const float u = static_cast<float>(TerrainFadeUp(t));
   const float v = static_cast<float>(TerrainFadeDown(t));
   TerrainPass(SceneFrame, u, u, u);
-  glColor4f(u, u, u, u);
+  SetColour(u, u, u, u);
   DrawFrameOverlay(t);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glBindTexture(GL_TEXTURE_2D, Assets.TitleTexture);
-  glBlendFunc(GL_ONE, GL_ONE);
-  glColor3f(v, v, v);
-  DrawScreenRect(FullScreenRect);  // still under the overlay projection
-  EndScreenOverlay();
+  ClearDepth();
+  BindTexture(Assets.TitleTexture);
+  SetColour(v, v, v);
+  DrawScreenRect(FullScreenRect, OverlayAdditive);  // still under the overlay projection
 }
 
 void TerrainFlight(int32_t t) {
@@ -51,7 +46,7 @@ void TerrainFlight(int32_t t) {
   const int row = LastCutRow(t - TerrainStartMs);
   if (row >= 0) CopyCamera(Assets.TerrainScene, TerrainCameraScene(TerrainCutCameras[row]));
   TerrainPass(SceneFrame, 1.0f, 1.0f, 1.0f);
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  SetColour(1.0f, 1.0f, 1.0f, 1.0f);
   DrawFrameOverlay(t);
 }
 
@@ -61,6 +56,6 @@ void TerrainReplay(int32_t t) {
   const ReplayWindow& window = ReplayWindows[replay];
   CopyCamera(Assets.TerrainScene, TerrainCameraScene(window.camera));
   TerrainPass(ReplayFrame(t, window.start), 1.0f, 1.0f, 1.0f);
-  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  SetColour(1.0f, 1.0f, 1.0f, 1.0f);
   DrawFrameOverlay(t);
 }

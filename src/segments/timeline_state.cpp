@@ -11,7 +11,7 @@
 
 #include "fx/particle_list.h"
 #include "fx/random.h"
-#include "platform/gl.h"
+#include "render/render.h"
 #include "scene/scene_model.h"
 #include "scene/scene_utils.h"
 #include "segments/load_assets.h"
@@ -19,10 +19,6 @@
 #include "segments/timeline_pass.h"
 
 namespace {
-
-constexpr int MatrixCount = 3;
-constexpr GLenum MatrixModes[MatrixCount] = {GL_PROJECTION, GL_MODELVIEW, GL_TEXTURE};
-constexpr GLenum MatrixReads[MatrixCount] = {GL_PROJECTION_MATRIX, GL_MODELVIEW_MATRIX, GL_TEXTURE_MATRIX};
 
 struct LoadedState {
   RandomState random;
@@ -33,8 +29,8 @@ struct LoadedState {
   std::vector<Scene> cameras;  // camera fields only (CopyCamera), one per scene of AllScenes
   GridMesh waveGrid;
   float sceneFrame = 0;
-  std::array<std::array<GLfloat, 16>, MatrixCount> matrices{};
-  bool glSaved = false;
+  RenderState render;
+  bool renderSaved = false;
 };
 LoadedState Loaded;
 
@@ -80,19 +76,11 @@ void RestoreLoadedState() {
   SceneFrame = Loaded.sceneFrame;
 }
 
-void SaveLoadedGlState() {
-  for (int k = 0; k < MatrixCount; ++k) glGetFloatv(MatrixReads[k], Loaded.matrices[k].data());
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  Loaded.glSaved = true;
+void SaveLoadedRenderState() {
+  Loaded.render = SaveRenderState();
+  Loaded.renderSaved = true;
 }
 
-void RestoreLoadedGlState() {
-  if (!Loaded.glSaved) return;
-  for (int k = 0; k < MatrixCount; ++k) {
-    glMatrixMode(MatrixModes[k]);
-    glLoadMatrixf(Loaded.matrices[k].data());
-  }
-  // Popping restores the matrix mode too; the entry is pushed again for the next jump.
-  glPopAttrib();
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
+void RestoreLoadedRenderState() {
+  if (Loaded.renderSaved) RestoreRenderState(Loaded.render);
 }

@@ -7,7 +7,6 @@
 #include "fx/grid_mesh.h"
 #include "fx/particle_list.h"
 #include "platform/display.h"
-#include "platform/gl.h"
 #include "segments/load_assets.h"
 #include "segments/particle_pass.h"
 #include "segments/screen_overlay.h"
@@ -19,7 +18,6 @@ namespace {
 
 constexpr Vec3 GridCentre = {0.0f, 0.0f, 0.0f};  // both cameras look here
 constexpr Vec3 GridEye = {0.3f, 0.0f, 0.4f};
-constexpr float LightShiftX = 2.0f;  // the light sits 2 units beyond the eye, at infinity
 constexpr double OrbitRadius = 5.0;
 constexpr double OrbitHeight = 2.5;
 
@@ -27,6 +25,11 @@ constexpr float SparkSpeedDivisor = 20.0f;  // a spark moves 1/20 of its sphere 
 constexpr float SparkColour[3] = {1.0f, 0.2352f, 0.0f};
 constexpr float SparkLife = 0.25f;          // 25 frames
 constexpr float SparkSize = 1.0f;
+
+// The grid blends by its texture's alpha over what is behind it and draws in order, with
+// no depth test; its outline and the sparks add light.
+constexpr DrawState GridState = {BlendMode::AlphaBlend, DepthTest::Off, true, true};
+constexpr DrawState GridLineState = {BlendMode::Additive, DepthTest::Off, true, true};
 
 void RippleGrid(int32_t t) {
   GridMesh& grid = Assets.WaveGrid;
@@ -40,36 +43,22 @@ void RippleGrid(int32_t t) {
   }
 }
 
-// Layer 1. The light is only state for later segments: lighting is off again before
-// anything is drawn.
+// Layer 1. Unlit: the grid's colour is its texture times a fixed blue.
 void DrawWaveGrid(int32_t t) {
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  ClearColourAndDepth();
   RippleGrid(t);
-  const GLfloat lightPosition[4] = {GridEye.x + LightShiftX, GridEye.y, GridEye.z, 0.0f};
-  glLightfv(GL_LIGHT0, GL_POSITION, lightPosition);
-  glEnable(GL_LIGHTING);
-  glEnable(GL_LIGHT0);
-  glEnable(GL_NORMALIZE);
-  glShadeModel(GL_SMOOTH);
   LoadPerspectiveCamera(GridEye, GridCentre);
-  glEnable(GL_COLOR_MATERIAL);
-  glColor3f(0.3274f, 0.3607f, 1.0f);
-  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT);
-  glDisable(GL_LIGHTING);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, Assets.GridTexture);
-  DrawGridTriangles(Assets.WaveGrid);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  glColor3f(0.5f, 0.5f, 0.75f);
-  DrawGridQuadLines(Assets.WaveGrid);
+  SetColour(0.3274f, 0.3607f, 1.0f);
+  BindTexture(Assets.GridTexture);
+  DrawGridTriangles(Assets.WaveGrid, GridState);
+  SetColour(0.5f, 0.5f, 0.75f);
+  DrawGridQuadLines(Assets.WaveGrid, GridLineState);
 }
 
 // Layer 2: 399 new sparks (every sphere point but the pole) and the particle pass, each
 // spark seen from the orbit camera of the frame that added it.
 void DrawSparkBurst(int32_t t) {
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_BLEND);
+  ClearDepth();
   const double a = SparkOrbitAngle(t);
   const Vec3 eye = {static_cast<float>(OrbitRadius * std::sin(a)), static_cast<float>(OrbitRadius * std::cos(a)),
                     static_cast<float>(OrbitHeight * std::cos(a))};
@@ -82,27 +71,20 @@ void DrawSparkBurst(int32_t t) {
                 SparkColour[0], SparkColour[1], SparkColour[2], SparkLife, SparkSize, ViewEye, ViewTarget);
   }
   const int32_t width = DisplayWidth(), height = DisplayHeight();
-  glViewport(width / 4, height / 4, 4 * (width / 5), 4 * (height / 5));
-  glClear(GL_DEPTH_BUFFER_BIT);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, Assets.LensTexture);
-  glDepthMask(GL_FALSE);
-  glEnable(GL_BLEND);  // the additive blend of the wire outline still holds
-  BillboardParticlePass({SizeRule::SizeByLife, ColorRule::ColorByLife, false, true});
-  glViewport(0, 0, DisplayWidth(), DisplayHeight());
+  SetViewport(width / 4, height / 4, 4 * (width / 5), 4 * (height / 5));
+  ClearDepth();
+  PrepareParticlePass(Assets.LensTexture);
+  BillboardParticlePass({SizeRule::SizeByLife, ColorRule::ColorByLife, false, true, DepthTest::Off});
+  SetViewport(0, 0, DisplayWidth(), DisplayHeight());
 }
 
-// Layer 3. Leaves the depth test off, which the next frame's grid inherits.
+// Layer 3.
 void DrawDoctorPicture() {
-  glColor3f(1.0f, 1.0f, 1.0f);
-  glDepthFunc(GL_LESS);
-  glEnable(GL_TEXTURE_2D);
-  glEnable(GL_BLEND);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  SetColour(1.0f, 1.0f, 1.0f);
+  ClearDepth();
   BeginScreenOverlay();
-  glBindTexture(GL_TEXTURE_2D, Assets.DoctorTexture);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  DrawScreenRect(FullScreenRect);
+  BindTexture(Assets.DoctorTexture);
+  DrawScreenRect(FullScreenRect, OverlayAlphaBlend);
 }
 
 }  // namespace

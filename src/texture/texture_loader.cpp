@@ -1,4 +1,4 @@
-// Picture file to OpenGL texture.
+// Picture file to texture.
 //
 // Units: sizes in pixels; pixel blocks are RGBA bytes, rows top first (row 0 at t = 0).
 #include "texture/texture_loader.h"
@@ -30,14 +30,6 @@ const std::array<uint8_t, PlaceholderSide * PlaceholderSide * RgbaBytes>& Placeh
   return pixels;
 }
 
-bool BuildMipmaps(GLsizei width, GLsizei height, const void* pixels) {
-  const GLint result = gluBuild2DMipmaps(GL_TEXTURE_2D, RgbaBytes, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-  if (result == 0) return true;
-  std::fprintf(stderr, "Texture Loader: building a %dx%d texture failed: %s\n", width, height,
-               reinterpret_cast<const char*>(gluErrorString(static_cast<GLenum>(result))));
-  return false;
-}
-
 }  // namespace
 
 TextureImage* LoadImageReporting(const std::string& path, const std::string& shownName) {
@@ -54,18 +46,13 @@ TextureImage* LoadImageReporting(const std::string& path, const std::string& sho
   return image;
 }
 
-void CreateTextureFromImage(const TextureImage* image, GLuint& texture) {
-  glGenTextures(1, &texture);
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+void CreateTextureFromImage(const TextureImage* image, TextureHandle& texture) {
   const bool hasPicture = image && image->ImagePixels && image->ImageWidth > 0 && image->ImageHeight > 0;
-  if (!hasPicture || !BuildMipmaps(image->ImageWidth, image->ImageHeight, image->ImagePixels))
-    BuildMipmaps(PlaceholderSide, PlaceholderSide, PlaceholderPixels().data());
+  texture = hasPicture ? CreateTexture(image->ImagePixels, image->ImageWidth, image->ImageHeight, RgbaBytes) : 0;
+  if (texture == 0) texture = CreateTexture(PlaceholderPixels().data(), PlaceholderSide, PlaceholderSide, RgbaBytes);
 }
 
-void LoadTexture(const std::string& name, GLuint& texture) {
+void LoadTexture(const std::string& name, TextureHandle& texture) {
   TextureImage* image = LoadImageReporting(name, name);
   CreateTextureFromImage(image, texture);
   FreeImage(image);

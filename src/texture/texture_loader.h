@@ -1,16 +1,15 @@
-// Picture file to OpenGL texture: decode (platform/image_decode.h), report failures,
-// build a full mipmap chain with trilinear filtering, release the decoded image.
+// Picture file to texture: decode (platform/image_decode.h), report failures, make the
+// texture with its whole mip chain (render/render.h), release the decoded image.
 // A picture that cannot be loaded still gets a valid texture: a small grey placeholder.
 #pragma once
 
 #include <string>
 
-#include "platform/gl.h"
 #include "platform/image_decode.h"
+#include "render/render.h"
 
-// Loads `name` (relative to the working directory, "\" separators allowed). On return the
-// new texture is bound to GL_TEXTURE_2D and texturing is enabled.
-void LoadTexture(const std::string& name, GLuint& texture);
+// Loads `name` (relative to the working directory, "\" separators allowed).
+void LoadTexture(const std::string& name, TextureHandle& texture);
 
 // Decodes `path`, reporting failures as LoadTexture does: on a missing file the box
 // "File not found : " + shownName (caption "Texture Loader Error Message"), then for
@@ -18,9 +17,9 @@ void LoadTexture(const std::string& name, GLuint& texture);
 // the name and the reason (txGetErrorReason) on standard error. Null when it failed.
 TextureImage* LoadImageReporting(const std::string& path, const std::string& shownName);
 
-// glGenTextures, enable and bind, filters, gluBuild2DMipmaps of the image (4 components)
-// or of the placeholder when image is null.
-void CreateTextureFromImage(const TextureImage* image, GLuint& texture);
+// The texture of the image (4 components), or of the placeholder when image is null or
+// empty.
+void CreateTextureFromImage(const TextureImage* image, TextureHandle& texture);
 
 // Releases an image from txLoad, or empties one the program filled itself (its pixel
 // block allocated with std::malloc); null is fine.

@@ -7,19 +7,17 @@
 #include "fx/random.h"
 #include "platform/clock.h"
 #include "platform/display.h"
-#include "platform/gl.h"
+#include "render/render.h"
 #include "scene/scene_model.h"
 #include "segments/load_assets.h"
 #include "segments/timeline_pass.h"
 
 // Runs the loading phase for a frame of width x height, from the start-up state of the
-// depth test, the random generator and the scene engine, and puts the clock's origin at
+// render layer, the random generator and the scene engine, and puts the clock's origin at
 // 0. A GL context must be current.
 inline void LoadShowAssets(int width, int height) {
   UseChosenSize(width, height);
-  glClearDepth(1.0);
-  glDepthFunc(GL_LESS);
-  glEnable(GL_DEPTH_TEST);
+  InitRender();
   ResetRandom();
   ResetSceneEngine();
   LoadAssets();

@@ -98,7 +98,7 @@ class GridDrawing : public ::testing::Test {
 TEST_F(GridDrawing, QuadLinesOutlineEachCellOnce) {
   GridMesh mesh;
   BuildGrid(mesh);
-  const std::vector<GLfloat> fb = Capture(DrawGridQuadLines, mesh, GL_3D);
+  const std::vector<GLfloat> fb = Capture([](const GridMesh& m) { DrawGridQuadLines(m, DrawState{}); }, mesh, GL_3D);
   // Each line: a token and two x, y, z vertices.
   ASSERT_EQ(fb.size(), 361u * 4 * 7);
   const float lo = Window(-0.5f);
@@ -116,7 +116,7 @@ TEST_F(GridDrawing, QuadLinesOutlineEachCellOnce) {
 TEST_F(GridDrawing, TrianglesFollowTheFaceList) {
   GridMesh mesh;
   BuildGrid(mesh);
-  const std::vector<GLfloat> fb = Capture(DrawGridTriangles, mesh, GL_3D_COLOR_TEXTURE);
+  const std::vector<GLfloat> fb = Capture([](const GridMesh& m) { DrawGridTriangles(m, DrawState{}); }, mesh, GL_3D_COLOR_TEXTURE);
   // Each triangle: a polygon token, its vertex count and three vertices of
   // x, y, z, r, g, b, a, s, t, r, q.
   constexpr size_t V = 11;

@@ -36,7 +36,6 @@ TEST(BuildNoiseTextures, UploadsTheDrawsInOrderAndLeavesTheLastBound) {
   ResetRandom();
   BuildNoiseTextures();
   EXPECT_EQ(RandomGenerator.draws, static_cast<uint64_t>(NoiseTextureCount) * NoiseTextureSide * NoiseTextureSide);
-  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   GLint bound = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   EXPECT_EQ(static_cast<GLuint>(bound), NoiseTextures[NoiseTextureCount - 1]);

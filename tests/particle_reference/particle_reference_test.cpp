@@ -70,7 +70,7 @@ void ReferenceParticlePass(const ParticlePassVariant& variant) {
       glColor3f(p.colour[0] * p.life, p.colour[1] * p.life, p.colour[2] * p.life);
     else
       glColor3f(p.colour[0], p.colour[1], p.colour[2]);
-    DrawBillboard(p.position, right, up);
+    DrawBillboard(p.position, right, up, ParticleDrawState(variant));
     p.position.x += p.velocity.x;
     p.position.y += p.velocity.y;
     p.position.z += p.velocity.z;
@@ -80,8 +80,6 @@ void ReferenceParticlePass(const ParticlePassVariant& variant) {
     else if (variant.floorRemoval && p.position.z < 0.0f)
       RemoveCurrentParticle();
   }
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
 }
 
 std::vector<uint8_t> ReadFrame() {
@@ -148,24 +146,13 @@ struct Comparison {
 Comparison Compared;
 
 void CompareWithReference(const ParticlePassVariant& variant) {
-  GLint matrixMode = 0;
-  glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
   const std::vector<uint8_t> background = ReadFrame();
   const std::vector<Particle> particles = CopyParticles();
 
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
+  const RenderState before = SaveRenderState();
   ReferenceParticlePass(variant);
   const std::vector<uint8_t> reference = ReadFrame();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glPopAttrib();
-  glMatrixMode(static_cast<GLenum>(matrixMode));
+  RestoreRenderState(before);
 
   RestoreParticles(particles);
   WriteFrame(background);

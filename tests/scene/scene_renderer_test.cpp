@@ -115,12 +115,13 @@ class SceneRenderer : public testing::Test {
   void SetUp() override {
     ASSERT_TRUE(Context().ok());
     ResetSceneEngine();
+    InitRender();
     glClearColor(0, 0, 0, 0);
     ClearFrame();
   }
 };
 
-TEST_F(SceneRenderer, ThreePassesAndTheStateTheyLeave) {
+TEST_F(SceneRenderer, ThreePassesAndWhatTheyLeave) {
   const Scene scene = MakePassScene(MakeCheckerTexture());
   SetSceneColour(0.5f, 0.5f, 0.5f);
   RenderScene(scene, 0.0f);
@@ -138,21 +139,6 @@ TEST_F(SceneRenderer, ThreePassesAndTheStateTheyLeave) {
   ExpectRgb(PixelAt(tx + 1, tz + 1), 0, 128, 0, "texture upper right");
 
   GLint value = 0;
-  GLfloat reference = 0;
-  GLboolean depthMask = GL_FALSE;
-  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-  EXPECT_TRUE(glIsEnabled(GL_BLEND));
-  EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
-  glGetIntegerv(GL_BLEND_SRC, &value);
-  EXPECT_EQ(value, GL_SRC_ALPHA);
-  glGetIntegerv(GL_BLEND_DST, &value);
-  EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-  glGetIntegerv(GL_ALPHA_TEST_FUNC, &value);
-  EXPECT_EQ(value, GL_GREATER);
-  glGetFloatv(GL_ALPHA_TEST_REF, &reference);
-  EXPECT_NEAR(reference, AlphaTestReference, 1e-6);
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-  EXPECT_EQ(depthMask, GL_TRUE);
   glGetIntegerv(GL_MATRIX_MODE, &value);
   EXPECT_EQ(value, GL_MODELVIEW);
   EXPECT_EQ(SceneEngine.SceneColour[0], 1.0f);
@@ -161,13 +147,13 @@ TEST_F(SceneRenderer, ThreePassesAndTheStateTheyLeave) {
   EXPECT_EQ(SceneEngine.CameraTarget.y, 0.0f);
 
   // What RenderScene skips, a direct call draws.
-  for (QuadIndex quad : {NegativeLevel, OtherAlphaMode, Invisible}) DrawSceneObject(scene, quad, 0.0f);
+  for (QuadIndex quad : {NegativeLevel, OtherAlphaMode, Invisible}) DrawSceneObject(scene, quad, 0.0f, DrawState{});
   ExpectCentreGrey(NegativeLevel, 255, "drawn directly");
   ExpectCentreGrey(OtherAlphaMode, 255, "drawn directly");
   ExpectCentreGrey(Invisible, 255, "drawn directly");
 
   glMatrixMode(GL_PROJECTION);
-  DrawSceneObject(scene, ObjectNotFound, 0.0f);
+  DrawSceneObject(scene, ObjectNotFound, 0.0f, DrawState{});
   glGetIntegerv(GL_MATRIX_MODE, &value);
   EXPECT_EQ(value, GL_PROJECTION);
 }
@@ -229,7 +215,7 @@ TEST_F(SceneRenderer, BadIndicesFromAFileAreNotDrawn) {
   ExpectRgb(PixelAt(-6, 1), 255, 255, 255, "upper-left triangle drawn");
   ExpectRgb(PixelAt(-4, -1), 0, 0, 0, "lower-right triangle with the bad index skipped");
   ExpectRgb(PixelAt(5, 0), 0, 0, 0, "object with a bad material skipped");
-  DrawSceneObject(scene, 1, 0.0f);
+  DrawSceneObject(scene, 1, 0.0f, DrawState{});
   ExpectRgb(PixelAt(5, 0), 0, 0, 0, "not drawn directly either");
 }
 

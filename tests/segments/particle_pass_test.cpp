@@ -96,11 +96,6 @@ TEST_F(ParticlePass, MovesAgesAndKeepsWalkingPastRemovals) {
   }
   EXPECT_EQ(left, (std::vector<float>{0.5f - 0.01f, 0.7f - 0.01f}));
   EXPECT_EQ(ParticleList.liveCount, 3u);
-
-  GLboolean depthMask = GL_FALSE;
-  glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-  EXPECT_EQ(depthMask, GL_TRUE);
-  EXPECT_FALSE(glIsEnabled(GL_BLEND));
 }
 
 TEST_F(ParticlePass, ListWithOnlyTheSentinelDrawsNothing) {

@@ -57,6 +57,9 @@ TEST(BillboardAxes, RightAndUpAcrossTheViewWithWorldUpY) {
   }
 }
 
+// Pictures drawn as they are: no blending, no depth test.
+constexpr DrawState PlainPicture = {BlendMode::Opaque, DepthTest::Off, true, true};
+
 // A 16:9 window, so nothing here can lean on a 4:3 shape.
 class OverlayDrawing : public ::testing::Test {
  protected:
@@ -66,6 +69,7 @@ class OverlayDrawing : public ::testing::Test {
   static void TearDownTestSuite() { context_.reset(); }
   void SetUp() override {
     ASSERT_TRUE(context_->ok());
+    InitRender();
     glDisable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_TEXTURE_2D);
@@ -102,15 +106,11 @@ TEST_F(OverlayDrawing, FullScreenRectCoversEveryPixelWithTheFirstRowOnTop) {
   glClearColor(0, 0, 0, 0);
   glClear(GL_COLOR_BUFFER_BIT);
 
-  glEnable(GL_DEPTH_TEST);
   BeginScreenOverlay();
-  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
   GLint mode = 0;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_PROJECTION);
-  DrawScreenRect(FullScreenRect);
-  EndScreenOverlay();
-  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  DrawScreenRect(FullScreenRect, PlainPicture);
 
   const std::vector<uint8_t> frame = context_->Frame();
   int uncovered = 0;
@@ -133,7 +133,7 @@ TEST_F(OverlayDrawing, ShakenCopiesDrawTheXOffsetFirst) {
   glRenderMode(GL_FEEDBACK);
   BeginScreenOverlay();
   const ShakeParams oneCopy = {1, LogoShake.range, LogoShake.divisor, LogoShake.centre};
-  DrawShakenRect(LogoRect, 1.0, oneCopy);
+  DrawShakenRect(LogoRect, 1.0, oneCopy, PlainPicture);
   buffer.resize(static_cast<size_t>(glRenderMode(GL_RENDER)));
   EXPECT_EQ(RandomGenerator.draws, 2u);
 
@@ -213,21 +213,6 @@ TEST_F(OverlayDrawing, FrameOverlayDarkensTheCornerBoxAndAddsNoise) {
     }
   }
 
-  // The state the segments rely on afterwards.
-  GLint value = 0;
-  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-  EXPECT_TRUE(glIsEnabled(GL_BLEND));
-  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
-  glGetIntegerv(GL_DEPTH_FUNC, &value);
-  EXPECT_EQ(value, GL_LESS);
-  glGetIntegerv(GL_BLEND_SRC, &value);
-  EXPECT_EQ(value, GL_SRC_ALPHA);
-  glGetIntegerv(GL_BLEND_DST, &value);
-  EXPECT_EQ(value, GL_ONE_MINUS_SRC_ALPHA);
-  glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-  EXPECT_EQ(static_cast<GLuint>(value), Assets.BorderTexture);
-  glGetIntegerv(GL_MATRIX_MODE, &value);
-  EXPECT_EQ(value, GL_PROJECTION);
   ResetRandom();
 }
 
@@ -243,7 +228,7 @@ TEST_F(OverlayDrawing, BillboardIsADiamondWithThePictureTurned) {
 
   Vec3 right, up;
   BillboardAxes(Vec3{0, 0, 10}, Vec3{0, 0, 0}, 60, right, up);  // right (-60, 0, 0), up (0, 60, 0)
-  DrawBillboard(Vec3{0, 0, 0}, right, up);
+  DrawBillboard(Vec3{0, 0, 0}, right, up, PlainPicture);
   const std::vector<uint8_t> frame = context_->Frame();
   const int cx = Width / 2, cy = Height / 2;
   EXPECT_EQ(At(frame, cx + 50, cy), red);    // P - R: texture (0, 0)

@@ -93,7 +93,7 @@ class Timeline : public ::testing::Test {
     loaded_.viewEye = ViewEye;
     loaded_.viewTarget = ViewTarget;
     SaveLoadedState();
-    SaveLoadedGlState();
+    SaveLoadedRenderState();
   }
   static void TearDownTestSuite() {
     context_.reset();
@@ -104,7 +104,7 @@ class Timeline : public ::testing::Test {
   // Every test starts from what loading left, as a jump of the player does.
   void SetUp() override {
     RestoreLoadedState();
-    RestoreLoadedGlState();
+    RestoreLoadedRenderState();
   }
 
   static void DrawAt(void (*segment)(int32_t), int32_t t) { DrawShowFrame(segment, t); }

@@ -102,34 +102,28 @@ TEST(LoadedState, RestoreBringsBackWhatLoadingLeftEveryTime) {
   }
 }
 
-TEST(LoadedGlState, RestoreUndoesWhatTheFramesLeft) {
+TEST(LoadedRenderState, RestoreUndoesWhatTheFramesLeft) {
   GlTestContext context(8, 8);
   ASSERT_TRUE(context.ok());
-  glMatrixMode(GL_MODELVIEW);
-  glLoadIdentity();
-  glEnable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  SaveLoadedGlState();
+  InitRender();
+  SaveLoadedRenderState();
 
-  glDisable(GL_DEPTH_TEST);
-  glEnable(GL_BLEND);
-  glBlendFunc(GL_ONE, GL_ONE);
-  glDepthMask(GL_FALSE);
-  glColor4f(0.5f, 0.25f, 0.125f, 1.0f);
-  glMatrixMode(GL_TEXTURE);
-  glTranslatef(0.3f, 0, 0);
-  glMatrixMode(GL_PROJECTION);
-  glScalef(2, 2, 2);
-  RestoreLoadedGlState();
+  BeginDraw(Primitive::Quads, DrawState{BlendMode::Additive, DepthTest::Off, false, true});
+  EndDraw();
+  SetColour(0.5f, 0.25f, 0.125f, 1.0f);
+  SelectMatrix(MatrixStack::Texture);
+  Translate(0.3f, 0, 0);
+  SelectMatrix(MatrixStack::Projection);
+  Scale(2, 2, 2);
+  RestoreLoadedRenderState();
 
   EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
   EXPECT_FALSE(glIsEnabled(GL_BLEND));
-  GLint blendDst = 0, matrixMode = 0;
+  EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
+  GLint matrixMode = 0;
   GLboolean depthMask = GL_FALSE;
-  glGetIntegerv(GL_BLEND_DST, &blendDst);
   glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
   glGetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
-  EXPECT_EQ(blendDst, GL_ZERO);
   EXPECT_EQ(matrixMode, GL_MODELVIEW);
   EXPECT_TRUE(depthMask);
   GLfloat colour[4], texture[16], projection[16];

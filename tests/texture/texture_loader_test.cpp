@@ -68,7 +68,6 @@ TEST_F(TextureLoaderTest, LoadedPictureIsBoundWithItsTopRowFirst) {
   LoadTexture(Fixture("quad.tga"), texture);
   ASSERT_NE(texture, 0u);
   EXPECT_EQ(BoundTexture(), static_cast<GLint>(texture));
-  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   EXPECT_EQ(TextureParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
   EXPECT_EQ(TextureParameter(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
 
@@ -150,7 +149,6 @@ TEST_F(TextureLoaderTest, FailedLoadsAreReportedAndGetAGreyPlaceholder) {
 
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(BoundTexture(), static_cast<GLint>(texture));
-    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
     GLint width = 0, height = 0;
     const std::vector<uint8_t> texels = BoundLevelZero(width, height);
     EXPECT_EQ(width, 8);

@@ -1,0 +1,241 @@
+// The fixed-function path: each call maps onto OpenGL 1.x (and GLU for the projection
+// helpers). The draw state of the last draw is kept as a value; a draw changes only what
+// differs, in the manner of a state bit field compared with the one set before.
+#include "render/render.h"
+
+#include <cstddef>
+
+#include "platform/gl.h"
+#include "render/mip_chain.h"
+
+namespace {
+
+constexpr GLenum MatrixModes[MatrixStackCount] = {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE};
+constexpr GLenum MatrixReads[MatrixStackCount] = {GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX, GL_TEXTURE_MATRIX};
+constexpr int DefaultUnpackAlignment = 4;
+
+struct RenderModule {
+  DrawState applied;        // what GL holds now
+  MatrixStack selected = MatrixStack::ModelView;
+  TextureHandle texture = 0;
+  std::array<float, 4> colour{1.0f, 1.0f, 1.0f, 1.0f};
+  std::array<float, 2> texCoord{0.0f, 0.0f};
+};
+RenderModule Render;
+
+void Enable(GLenum capability, bool on) {
+  if (on) glEnable(capability);
+  else glDisable(capability);
+}
+
+void ApplyBlend(BlendMode blend) {
+  Enable(GL_BLEND, blend != BlendMode::Opaque);
+  switch (blend) {
+    case BlendMode::Opaque: break;
+    case BlendMode::Additive: glBlendFunc(GL_ONE, GL_ONE); break;
+    case BlendMode::AlphaBlend: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
+    case BlendMode::ColourBlend: glBlendFunc(GL_ONE_MINUS_SRC_COLOR, GL_SRC_COLOR); break;
+  }
+}
+
+void ApplyDepth(DepthTest depth) {
+  Enable(GL_DEPTH_TEST, depth != DepthTest::Off);
+  if (depth != DepthTest::Off) glDepthFunc(depth == DepthTest::LessEqual ? GL_LEQUAL : GL_LESS);
+}
+
+void ApplyAlphaTest(float above) {
+  Enable(GL_ALPHA_TEST, above != DrawState::NoAlphaTest);
+  if (above != DrawState::NoAlphaTest) glAlphaFunc(GL_GREATER, above);
+}
+
+// Sets what differs from the state GL holds; `force` sets everything.
+void ApplyDrawState(const DrawState& state, bool force) {
+  DrawState& held = Render.applied;
+  if (force || state.blend != held.blend) ApplyBlend(state.blend);
+  if (force || state.depth != held.depth) ApplyDepth(state.depth);
+  if (force || state.depthWrite != held.depthWrite) glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+  if (force || state.textured != held.textured) Enable(GL_TEXTURE_2D, state.textured);
+  if (force || state.alphaAbove != held.alphaAbove) ApplyAlphaTest(state.alphaAbove);
+  held = state;
+}
+
+GLenum PrimitiveMode(Primitive primitive) {
+  switch (primitive) {
+    case Primitive::Polygon: return GL_POLYGON;
+    case Primitive::Quads: return GL_QUADS;
+    case Primitive::Lines: return GL_LINES;
+  }
+  return GL_POLYGON;
+}
+
+GLint WrapMode(TextureWrap wrap) { return wrap == TextureWrap::Clamp ? GL_CLAMP : GL_REPEAT; }
+
+}  // namespace
+
+void InitRender() {
+  Render = RenderModule{};
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glClearDepth(1.0);
+  glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+  glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+  for (GLenum mode : MatrixModes) {
+    glMatrixMode(mode);
+    glLoadIdentity();
+  }
+  glMatrixMode(GL_MODELVIEW);
+  glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
+  glTexCoord2f(0.0f, 0.0f);
+  ApplyDrawState(DrawState{}, true);
+}
+
+void BeginDraw(Primitive primitive, const DrawState& state) {
+  ApplyDrawState(state, false);
+  glBegin(PrimitiveMode(primitive));
+}
+
+void EmitVertex(float x, float y, float z) { glVertex3f(x, y, z); }
+
+void EndDraw() { glEnd(); }
+
+void SetTexCoord(float s, float t) {
+  Render.texCoord = {s, t};
+  glTexCoord2f(s, t);
+}
+
+void SetColour(float r, float g, float b, float a) {
+  Render.colour = {r, g, b, a};
+  glColor4f(r, g, b, a);
+}
+
+void DrawRect(float x0, float y0, float x1, float y1, const DrawState& state) {
+  ApplyDrawState(state, false);
+  glRectf(x0, y0, x1, y1);
+}
+
+void SelectMatrix(MatrixStack stack) {
+  Render.selected = stack;
+  glMatrixMode(MatrixModes[static_cast<int>(stack)]);
+}
+
+void ResetMatrices() {
+  for (MatrixStack stack : {MatrixStack::Texture, MatrixStack::ModelView, MatrixStack::Projection}) {
+    SelectMatrix(stack);
+    glLoadIdentity();
+  }
+}
+
+void LoadIdentity() { glLoadIdentity(); }
+void PushMatrix() { glPushMatrix(); }
+void PopMatrix() { glPopMatrix(); }
+void Translate(float x, float y, float z) { glTranslatef(x, y, z); }
+void Rotate(float degrees, float x, float y, float z) { glRotatef(degrees, x, y, z); }
+void Scale(float x, float y, float z) { glScalef(x, y, z); }
+
+void Ortho(double left, double right, double bottom, double top, double near, double far) {
+  glOrtho(left, right, bottom, top, near, far);
+}
+
+void Perspective(double fovYDegrees, double aspect, double near, double far) {
+  gluPerspective(fovYDegrees, aspect, near, far);
+}
+
+void LookAt(double eyeX, double eyeY, double eyeZ, double targetX, double targetY, double targetZ, double upX,
+            double upY, double upZ) {
+  gluLookAt(eyeX, eyeY, eyeZ, targetX, targetY, targetZ, upX, upY, upZ);
+}
+
+void LoadMatrix(const Matrix& matrix) { glLoadMatrixf(matrix.data()); }
+
+TextureHandle CreateTexture(const uint8_t* pixels, int width, int height, int channels) {
+  if (!pixels || width <= 0 || height <= 0 || channels < 3 || channels > 4) return 0;
+  GLint maxSide = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
+  const std::vector<MipLevel> chain = BuildMipChain(pixels, width, height, channels, maxSide);
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);  // and left bound
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+  const GLenum format = channels == 4 ? GL_RGBA : GL_RGB;
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  for (size_t level = 0; level < chain.size(); ++level) {
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(format), chain[level].width,
+                 chain[level].height, 0, format, GL_UNSIGNED_BYTE, chain[level].pixels.data());
+  }
+  glPixelStorei(GL_UNPACK_ALIGNMENT, DefaultUnpackAlignment);
+  Render.texture = name;
+  return name;
+}
+
+TextureHandle CreateFrameTexture(int width, int height) {
+  GLuint name = 0;
+  glGenTextures(1, &name);
+  glBindTexture(GL_TEXTURE_2D, name);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB8, width, height, 0, GL_RGB, GL_UNSIGNED_BYTE, nullptr);
+  glBindTexture(GL_TEXTURE_2D, Render.texture);
+  return name;
+}
+
+void CopyFrameToTexture(TextureHandle texture, int width, int height) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
+  glBindTexture(GL_TEXTURE_2D, Render.texture);
+}
+
+void BindTexture(TextureHandle texture) {
+  Render.texture = texture;
+  glBindTexture(GL_TEXTURE_2D, texture);
+}
+
+void DeleteTexture(TextureHandle texture) {
+  if (texture == 0) return;
+  if (Render.texture == texture) BindTexture(0);
+  glDeleteTextures(1, &texture);
+}
+
+void SetTextureWrap(TextureHandle texture, TextureWrap wrap) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapMode(wrap));
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapMode(wrap));
+  glBindTexture(GL_TEXTURE_2D, Render.texture);
+}
+
+void ClearColourAndDepth() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+void ClearDepth() { glClear(GL_DEPTH_BUFFER_BIT); }
+void SetViewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
+
+void ReadFramePixels(int width, int height, uint8_t* rgb) {
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+}
+
+void FinishDrawing() { glFinish(); }
+
+RenderState SaveRenderState() {
+  RenderState state;
+  state.draw = Render.applied;
+  for (int k = 0; k < MatrixStackCount; ++k) glGetFloatv(MatrixReads[k], state.matrices[k].data());
+  state.selected = Render.selected;
+  state.colour = Render.colour;
+  state.texCoord = Render.texCoord;
+  state.texture = Render.texture;
+  glGetIntegerv(GL_VIEWPORT, state.viewport.data());
+  return state;
+}
+
+void RestoreRenderState(const RenderState& state) {
+  for (int k = 0; k < MatrixStackCount; ++k) {
+    glMatrixMode(MatrixModes[k]);
+    glLoadMatrixf(state.matrices[k].data());
+  }
+  SelectMatrix(state.selected);
+  SetColour(state.colour[0], state.colour[1], state.colour[2], state.colour[3]);
+  SetTexCoord(state.texCoord[0], state.texCoord[1]);
+  BindTexture(state.texture);
+  SetViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
+  ApplyDrawState(state.draw, true);
+}
