@@ -55,6 +55,7 @@ void RunMainLoop() {
   while (true) {
     if (PumpWindowEvents()) TakeQuitPath();
     if (!BeginPlaybackPass()) continue;  // paused
+    const uint64_t passStartUs = ReadWallClockUs();
     BeginPass(ReadTimelineMs());
     for (const SegmentRow& row : SegmentSchedule) {
       if (row.inWindow(TimelineMs)) row.draw(TimelineMs);
@@ -63,7 +64,13 @@ void RunMainLoop() {
     bool goOn = !Loop.frameHook || Loop.frameHook(TimelineMs);
     EndPlaybackPass();
     PresentFrame();
+    NotePassDurationUs(ReadWallClockUs() - passStartUs);
     AdvanceFixedStepClock();
-    if (QuitRequested || !goOn || TimelineMs >= Loop.endMs) ExitProgram(Loop.normalEndExitCode);
+    if (QuitRequested || !goOn) ExitProgram(Loop.normalEndExitCode);
+    if (TimelineMs >= Loop.endMs) {
+      // The picture is read a frame ahead of the sound; the last of the music is let through.
+      if (MusicClockActive()) WaitUntilMusicHeard(static_cast<uint32_t>(Loop.endMs));
+      ExitProgram(Loop.normalEndExitCode);
+    }
   }
 }

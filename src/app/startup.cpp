@@ -213,10 +213,12 @@ int RunProgram(const ProgramOptions& givenOptions) {
   LoadAssets();
   if (!offline) StartPlayback(options.untilMs);
 
-  // The clock origin lies --from milliseconds back, so the first frame reads --from.
-  StartTimelineAt(options.fromMs);
-  PlayStream(0);
+  // The music starts first: with sound the timeline follows it as it is heard, from --from;
+  // without (offline, or music that cannot play) the clock's origin lies --from back.
+  const bool musicPlays = PlayStream(0);
   if (options.fromMs > 0) SeekCurrentStream(static_cast<uint32_t>(options.fromMs));
+  if (musicPlays && !FixedStepClockActive()) UseMusicClock(&PollMusicOutput);
+  StartTimelineAt(options.fromMs);
   SetTimelineEnd(options.untilMs);
   if (offline) SetNormalEndExitCode(ExitSuccess);
   StartMeasuringModes(options);

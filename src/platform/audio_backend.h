@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/music_follower.h"
+
 // 0 is never a valid handle.
 using AudioHandle = uint32_t;
 
@@ -55,6 +57,12 @@ class AudioBackend {
   virtual bool PlaySample(AudioHandle sample) = 0;  // true when it got a channel
 
   virtual void SetReverb(const ReverbSettings& settings) = 0;
+
+  // The oldest report of a buffer of the playing music mixed since the last call (the
+  // music clock's input, platform/clock.h); false when there is none.
+  virtual bool TakeMusicReport(HeardMusic& report) = 0;
+  // True once the output device or the sound server has gone away for good.
+  virtual bool OutputLost() = 0;
 };
 
 // The program's back-end over SDL2_mixer (one instance for the whole program).

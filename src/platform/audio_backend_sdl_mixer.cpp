@@ -1,8 +1,9 @@
 // The audio back-end over SDL2_mixer: music streams are Mix_Music (MP3 through SDL_mixer's
-// decoders), samples are Mix_Chunk on the mixer's channels, the reverb and the level meter
-// run in the post-mix callback.
+// decoders), samples are Mix_Chunk on the mixer's channels, the reverb, the level meter and
+// the music clock's reports run in the post-mix callback.
 //
-// Units: positions in bytes of 16-bit stereo PCM at 44100 Hz; levels are 16-bit peaks.
+// Units: positions in bytes of 16-bit stereo PCM at 44100 Hz; levels are 16-bit peaks;
+// report times in microseconds of ReadWallClockUs, music in milliseconds.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
 
@@ -17,11 +18,16 @@
 
 #include "platform/audio_backend.h"
 #include "platform/audio_reverb.h"
+#include "platform/clock.h"
+#include "platform/file_read.h"
 
 namespace {
 
-// Frames per mixer buffer: about 23 ms at 44100 Hz, short enough for a timeline in ms.
-constexpr int MixerBufferFrames = 1024;
+// Frames per mixer buffer: about 93 ms at 44100 Hz. The sound server asks for a buffer when
+// its own queue runs low, so this is also how long the mixing thread may wait for a core
+// before the listener hears a gap; the picture follows the music as heard, so the longer
+// buffer costs no sync.
+constexpr int MixerBufferFrames = 4096;
 // SDL's dummy driver sleeps a whole number of milliseconds per buffer and then mixes, so it
 // falls behind real time by a fixed amount per buffer; with ~93 ms buffers that stays
 // well under 1 %, and no one hears the extra latency.
@@ -29,12 +35,52 @@ constexpr int DummyDriverBufferFrames = 4096;
 constexpr const char* DummyDriverName = "dummy";
 constexpr int BytesPerStereoFrame = 4;
 constexpr uint32_t PeakMax = 32768;
+constexpr double MsPerSecond = 1000.0;
+constexpr double UsPerMs = 1000.0;
+// Reports the mixing thread may hold before the main thread takes them (about 20 s of
+// buffers); when full, new reports are dropped, never old ones overwritten.
+constexpr size_t ReportCapacity = 256;
+// A music file is read into memory up to this size (an hour of 192 kbit/s MP3); a larger
+// one is decoded from the file as it plays.
+constexpr uint64_t MaxMusicFileBytes = 96u << 20;
 
 // Set on the audio thread when the playing music reaches its end; Mix_HookMusicFinished
 // forbids calling SDL_mixer from there, so the flag is all it touches.
 std::atomic<bool> MusicEnded{false};
 
 void SDLCALL OnMusicFinished() { MusicEnded.store(true); }
+
+// Set from SDL's event watch (on whichever thread notices) when an output device goes away:
+// a sound server that died, a device unplugged.
+std::atomic<bool> OutputGone{false};
+
+int SDLCALL WatchOutputRemoval(void*, SDL_Event* event) {
+  if (event->type == SDL_AUDIODEVICEREMOVED && !event->adevice.iscapture) OutputGone.store(true);
+  return 0;
+}
+
+// Reports handed from the mixing thread (the only writer) to the main thread (the only reader).
+class ReportQueue {
+ public:
+  void Push(const HeardMusic& report) {
+    const size_t head = head_.load(std::memory_order_relaxed);
+    if (head - tail_.load(std::memory_order_acquire) == ReportCapacity) return;
+    slots_[head % ReportCapacity] = report;
+    head_.store(head + 1, std::memory_order_release);
+  }
+  bool Pop(HeardMusic& report) {
+    const size_t tail = tail_.load(std::memory_order_relaxed);
+    if (tail == head_.load(std::memory_order_acquire)) return false;
+    report = slots_[tail % ReportCapacity];
+    tail_.store(tail + 1, std::memory_order_release);
+    return true;
+  }
+
+ private:
+  HeardMusic slots_[ReportCapacity];
+  std::atomic<size_t> head_{0};
+  std::atomic<size_t> tail_{0};
+};
 
 class SdlMixerBackend final : public AudioBackend {
  public:
@@ -72,6 +118,10 @@ class SdlMixerBackend final : public AudioBackend {
     Uint16 format = 0;
     Mix_QuerySpec(&rate_, &format, &channels_);
     reverb_.Configure(reverbSettings_, rate_);
+    // A buffer is heard once the one queued before it has played.
+    latencyUs_ = static_cast<uint64_t>(bufferFrames * MsPerSecond * UsPerMs / rate_);
+    OutputGone.store(false);
+    SDL_AddEventWatch(&WatchOutputRemoval, nullptr);
     MusicEnded.store(false);
     Mix_HookMusicFinished(&OnMusicFinished);
     Mix_SetPostMix(&OnPostMix, this);
@@ -93,6 +143,7 @@ class SdlMixerBackend final : public AudioBackend {
 
   void Free() override {
     if (!open_) return;
+    SDL_DelEventWatch(&WatchOutputRemoval, nullptr);
     Mix_HookMusicFinished(nullptr);
     Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltMusic();
@@ -102,6 +153,7 @@ class SdlMixerBackend final : public AudioBackend {
     for (Mix_Chunk*& chunk : chunks_)
       if (chunk) Mix_FreeChunk(chunk);
     musics_.clear();
+    musicBytes_.clear();
     chunks_.clear();
     playing_ = nullptr;
     Mix_CloseAudio();
@@ -112,9 +164,23 @@ class SdlMixerBackend final : public AudioBackend {
     open_ = false;
   }
 
+  // The whole file is read now, so the mixing thread decodes from memory and never waits
+  // for a disk (or a page cache that a busy machine has emptied).
   AudioHandle CreateStreamFile(const std::string& path) override {
     if (!open_) return 0;
-    return Keep(musics_, Mix_LoadMUS(path.c_str()), path + " cannot be played");
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(path, MaxMusicFileBytes, bytes) != 0) {
+      // SDL_mixer names the reason in its own words, as for any other file it cannot play.
+      return Keep(musics_, Mix_LoadMUS(path.c_str()), path + " cannot be played");
+    }
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    Mix_Music* music = source ? Mix_LoadMUS_RW(source, 1) : nullptr;
+    const AudioHandle handle = Keep(musics_, music, path + " cannot be played");
+    if (handle != 0) {
+      musicBytes_.resize(musics_.size());
+      musicBytes_[handle - 1] = std::move(bytes);
+    }
+    return handle;
   }
 
   AudioHandle CreateStreamMemory(const void* data, size_t length) override {
@@ -138,6 +204,7 @@ class SdlMixerBackend final : public AudioBackend {
       return false;
     }
     playing_ = music;
+    ++musicSerial_;  // after the start: the next buffer mixed counts from the new position
     return true;
   }
 
@@ -152,24 +219,38 @@ class SdlMixerBackend final : public AudioBackend {
     }
     Mix_FreeMusic(music);
     musics_[stream - 1] = nullptr;
+    if (stream <= musicBytes_.size()) musicBytes_[stream - 1] = std::vector<uint8_t>();
   }
 
   bool TakeStreamEnded() override { return MusicEnded.exchange(false); }
 
+  // The position heard now, from the newest report of the music since its last start or
+  // seek; before there is one, the decoder's.
   uint32_t StreamPosition(AudioHandle stream) override {
     Mix_Music* music = Find(musics_, stream);
     if (!music) return 0;
-    const double seconds = Mix_GetMusicPosition(music);
-    if (!(seconds > 0.0)) return 0;
-    const double frames = std::floor(seconds * AudioSampleRate);
+    double ms = -1.0;
+    if (music == playing_) {
+      const std::lock_guard<std::mutex> lock(latestMutex_);
+      if (latestSerial_ == musicSerial_.load()) {
+        const double sinceHeardMs = (static_cast<double>(ReadWallClockUs()) - latest_.heardAtUs) / UsPerMs;
+        ms = std::clamp(latest_.startMs + sinceHeardMs, 0.0, latest_.endMs);
+      }
+    }
+    if (ms < 0.0) ms = Mix_GetMusicPosition(music) * MsPerSecond;
+    if (!(ms > 0.0)) return 0;
+    const double frames = std::floor(ms * AudioSampleRate / MsPerSecond);
     const double bytes = frames * BytesPerStereoFrame;
     return bytes >= static_cast<double>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(bytes);
   }
 
+
   bool SeekStream(AudioHandle stream, uint32_t ms) override {
     Mix_Music* music = Find(musics_, stream);
     if (!music || music != playing_) return false;
-    return Mix_SetMusicPosition(ms / 1000.0) == 0;
+    const bool moved = Mix_SetMusicPosition(ms / MsPerSecond) == 0;
+    ++musicSerial_;
+    return moved;
   }
 
   uint32_t StreamLevel(AudioHandle stream) override {
@@ -196,6 +277,10 @@ class SdlMixerBackend final : public AudioBackend {
     const std::lock_guard<std::mutex> lock(reverbMutex_);
     reverb_.Configure(settings, rate_);
   }
+
+  bool TakeMusicReport(HeardMusic& report) override { return reports_.Pop(report); }
+
+  bool OutputLost() override { return open_ && OutputGone.load(); }
 
  private:
   // Handles are 1 + the index in the back-end's table; a freed slot stays empty. A null
@@ -248,18 +333,56 @@ class SdlMixerBackend final : public AudioBackend {
       right = std::max<uint32_t>(right, static_cast<uint32_t>(std::abs(static_cast<int>(out[channels > 1 ? 1 : 0]))));
     }
     backend->level_.store(std::min(left, PeakMax) | (std::min(right, PeakMax) << 16));
+    backend->ReportMusic(frames);
+  }
+
+  // Audio thread, with SDL_mixer's lock held (which its position query takes again): the
+  // music of the buffer just mixed. Within one start or seek the position is counted in
+  // whole buffers, exact; the decoder's own position, which runs up to one MP3 frame ahead
+  // of what was mixed, only gives the start.
+  void ReportMusic(size_t frames) {
+    const uint64_t mixedAt = ReadWallClockUs();
+    if (!Mix_PlayingMusic() || Mix_PausedMusic()) return;
+    const double decodedMs = Mix_GetMusicPosition(nullptr) * MsPerSecond;
+    if (!(decodedMs >= 0.0)) return;
+    const double bufferMs = static_cast<double>(frames) * MsPerSecond / rate_;
+    const uint32_t serial = musicSerial_.load();
+    if (serial != countedSerial_) {
+      countedSerial_ = serial;
+      countedEndMs_ = decodedMs;
+    } else {
+      countedEndMs_ += bufferMs;
+    }
+    const HeardMusic report{countedEndMs_ - bufferMs, countedEndMs_, mixedAt, mixedAt + latencyUs_};
+    reports_.Push(report);
+    // The main thread only reads it for a moment; rather than wait, this buffer goes unnoted.
+    const std::unique_lock<std::mutex> lock(latestMutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return;
+    latest_ = report;
+    latestSerial_ = serial;
   }
 
   bool open_ = false;
   int rate_ = AudioSampleRate;
   int channels_ = 0;
   std::vector<Mix_Music*> musics_;
+  std::vector<std::vector<uint8_t>> musicBytes_;  // the file each music decodes from, by handle
   std::vector<Mix_Chunk*> chunks_;
   Mix_Music* playing_ = nullptr;  // the music last started with PlayStream
   std::mutex reverbMutex_;  // guards reverb_ between SetReverb and the audio thread
   AudioReverb reverb_;
   ReverbSettings reverbSettings_;
   std::atomic<uint32_t> level_{0};
+  uint64_t latencyUs_ = 0;  // from mixing a buffer to hearing its start
+  // Bumped by the main thread after each start or seek; the mixing thread then takes the
+  // decoder's position as its count's new start.
+  std::atomic<uint32_t> musicSerial_{0};
+  uint32_t countedSerial_ = 0;
+  double countedEndMs_ = 0;
+  ReportQueue reports_;
+  std::mutex latestMutex_;  // guards latest_ and latestSerial_ between the threads
+  HeardMusic latest_;       // the newest report, for StreamPosition
+  uint32_t latestSerial_ = UINT32_MAX;
 };
 
 }  // namespace

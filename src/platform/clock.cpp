@@ -7,10 +7,23 @@
 
 #include <SDL2/SDL.h>
 
+#include <cmath>
+
 namespace {
+
+constexpr uint64_t MicrosecondsPerSecond = 1000000;
+// Weight of the newest pass in the smoothed pass duration: a few frames' memory, so one
+// slow frame does not shift the next one much.
+constexpr double PassLeadWeight = 0.25;
+// A pass longer than this (loading, a pause, a jump) says nothing of the next one.
+constexpr uint64_t MaxPassLeadUs = 250000;
 
 struct ClockState {
   bool fixedStep = false;
+  MusicOutputPoll musicPoll = nullptr;  // set: the music source
+  MusicFollower music;
+  int32_t heldTimelineMs = 0;           // the music source's reading while held
+  double passLeadUs = 0;                // smoothed duration of a pass, read ahead by the music source
   int32_t fromMs = 0;
   int32_t framesPerSecond = 0;
   int64_t frameIndex = 0;
@@ -56,8 +69,21 @@ void AdvanceFixedStepClock() {
 
 int64_t FixedStepFrameIndex() { return Clock.frameIndex; }
 
+void UseMusicClock(MusicOutputPoll poll) {
+  Clock.musicPoll = poll;
+  Clock.music = MusicFollower{};
+}
+
+bool MusicClockActive() { return Clock.musicPoll != nullptr; }
+
+void NotePassDurationUs(uint64_t us) {
+  if (us > MaxPassLeadUs) return;
+  Clock.passLeadUs += PassLeadWeight * (static_cast<double>(us) - Clock.passLeadUs);
+}
+
 void PauseClock() {
   if (Clock.held) return;
+  if (Clock.musicPoll) Clock.heldTimelineMs = ReadTimelineMs();
   Clock.heldReading = ReadClockMs();
   Clock.held = true;
 }
@@ -66,14 +92,42 @@ void ResumeClock() {
   if (!Clock.held) return;
   Clock.holdOffset = ReadSourceMs() - Clock.heldReading;
   Clock.held = false;
+  // The music goes on from where it was paused; what was mixed before is no guide.
+  if (Clock.musicPoll) Clock.music.Restart(Clock.heldTimelineMs, ReadWallClockUs());
 }
 
 bool ClockPaused() { return Clock.held; }
 
-void StartTimelineAt(int32_t timelineMs) { Clock.timelineOrigin = ReadClockMs() - static_cast<uint32_t>(timelineMs); }
+void StartTimelineAt(int32_t timelineMs) {
+  Clock.timelineOrigin = ReadClockMs() - static_cast<uint32_t>(timelineMs);
+  if (Clock.musicPoll) {
+    Clock.heldTimelineMs = timelineMs;
+    Clock.music.Restart(timelineMs, ReadWallClockUs());
+  }
+}
 
-int32_t ReadTimelineMs() { return static_cast<int32_t>(ReadClockMs() - Clock.timelineOrigin); }
+int32_t ReadTimelineMs() {
+  if (!Clock.musicPoll) return static_cast<int32_t>(ReadClockMs() - Clock.timelineOrigin);
+  if (Clock.held) return Clock.heldTimelineMs;
+  HeardMusic report;
+  for (MusicOutputState state; (state = Clock.musicPoll(report)) != MusicOutputState::Waiting;) {
+    if (state == MusicOutputState::Lost) {
+      Clock.music.LoseOutput();
+      break;
+    }
+    Clock.music.Report(report);
+  }
+  const uint64_t seenAtUs = ReadWallClockUs() + static_cast<uint64_t>(Clock.passLeadUs);
+  return static_cast<int32_t>(std::floor(Clock.music.ReadMs(seenAtUs)));
+}
 
 uint32_t ReadWallClockMs() { return SDL_GetTicks(); }
+
+uint64_t ReadWallClockUs() {
+  static const uint64_t frequency = SDL_GetPerformanceFrequency();
+  const uint64_t ticks = SDL_GetPerformanceCounter();
+  // Whole seconds and the remainder apart, so the product cannot overflow.
+  return ticks / frequency * MicrosecondsPerSecond + ticks % frequency * MicrosecondsPerSecond / frequency;
+}
 
 void SleepMs(uint32_t ms) { SDL_Delay(ms); }

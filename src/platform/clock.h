@@ -1,14 +1,19 @@
-// The millisecond clock. Two sources:
+// The millisecond clock. Three sources:
 // - real: SDL's 32-bit millisecond ticks, wrapping like the system timer;
 // - fixed-step (--fps, --screenshot, --capture, --benchmark): frame k reads
 //   from + floor(k * 1000 / fps) until the main loop advances to frame k + 1, so every
-//   read within one pass (the loop's and the segments' own) returns the same value.
+//   read within one pass (the loop's and the segments' own) returns the same value;
+// - music (real-time runs with sound): the timeline is the music's position as it is heard,
+//   followed from the audio output's reports (platform/music_follower.h); if the output is
+//   lost, the timeline goes on with the wall clock from where it stands.
 // Either source can be held (the player's pause): readings stand still, and after the
 // hold they go on from where they stood, so the held time never shows in a reading.
 // Callers take differences of readings modulo 2^32 and read them as signed 32-bit.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/music_follower.h"
 
 uint32_t ReadClockMs();
 
@@ -21,6 +26,18 @@ void UseFixedStepClock(int32_t fromMs, int32_t framesPerSecond);
 bool FixedStepClockActive();
 void AdvanceFixedStepClock();     // the next frame; no effect on the real clock
 int64_t FixedStepFrameIndex();    // k, the frame the fixed-step clock stands on
+
+// What the audio output has to say when the music clock asks: nothing new, a report of a
+// newly mixed buffer, or that the output is gone for good.
+enum class MusicOutputState { Waiting, Report, Lost };
+using MusicOutputPoll = MusicOutputState (*)(HeardMusic& report);
+// Switches the timeline to the music source; `poll` is asked on every timeline reading.
+// StartTimelineAt must follow once the music plays from its start position.
+void UseMusicClock(MusicOutputPoll poll);
+bool MusicClockActive();
+// How long the last pass took from its timeline reading to its picture on screen: the music
+// clock reads the music as it will be heard when the frame is seen, that much later.
+void NotePassDurationUs(uint64_t us);
 
 // Holds the clock at its current reading until ResumeClock; repeated calls change nothing.
 void PauseClock();
@@ -36,5 +53,8 @@ int32_t ReadTimelineMs();
 
 // SDL's millisecond ticks whatever the source and any hold (for rates of drawn frames).
 uint32_t ReadWallClockMs();
+// Microseconds of a monotonic clock (SDL's performance counter), whatever the source and
+// any hold: the time base of the audio output's reports.
+uint64_t ReadWallClockUs();
 // Sleeps the calling thread for about `ms` milliseconds.
 void SleepMs(uint32_t ms);

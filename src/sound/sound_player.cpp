@@ -24,6 +24,11 @@ constexpr int32_t SampleBankCapacity = 128;
 constexpr bool OpenDeviceMono = true;
 // Play mode 2 gives up after this many streams in a row failed to start.
 constexpr int RandomPlayAttempts = StreamListCapacity;
+// The end of the show waits this long at most for the music on its way to the listener
+// (the output's buffering is well under it), polling this often.
+constexpr uint32_t HeardWaitLimitMs = 1000;
+constexpr uint32_t HeardWaitPollMs = 5;
+constexpr double BytesPerMs = AudioBytesPerSecond / 1000.0;
 
 struct StreamEntry {
   bool fromMemory = false;
@@ -47,6 +52,8 @@ struct SoundPlayerState {
   std::array<SampleEntry, SampleBankCapacity> samples;
   int32_t lastSample = -1;
   int32_t playMode = 1;
+  bool outputLost = false;     // said once
+  bool musicRestarted = false; // the end of a stream was reached: the music left the timeline
 };
 
 SoundPlayerState Sound;
@@ -225,11 +232,30 @@ void SetPlayMode(int32_t mode) {
 
 void SoundUpdate() {
   if (Sound.disabled) return;
-  if (Backend().TakeStreamEnded()) StreamEndSync();
+  if (Backend().TakeStreamEnded()) {
+    Sound.musicRestarted = true;
+    StreamEndSync();
+  }
+  if (!Sound.outputLost && Backend().OutputLost()) {
+    Sound.outputLost = true;
+    std::fprintf(stderr, "Sound: the sound output was lost; the show goes on without sound\n");
+  }
+}
+
+MusicOutputState PollMusicOutput(HeardMusic& report) {
+  if (Sound.disabled || Sound.outputLost || Sound.musicRestarted) return MusicOutputState::Lost;
+  return Backend().TakeMusicReport(report) ? MusicOutputState::Report : MusicOutputState::Waiting;
 }
 
 uint32_t MusicPosition() {
   return Sound.currentHandle == 0 ? 0 : Backend().StreamPosition(Sound.currentHandle);
+}
+
+void WaitUntilMusicHeard(uint32_t ms) {
+  if (Sound.disabled || Sound.outputLost || Sound.currentHandle == 0) return;
+  const uint32_t bytes = static_cast<uint32_t>(ms * BytesPerMs);
+  for (uint32_t waited = 0; waited < HeardWaitLimitMs && MusicPosition() < bytes; waited += HeardWaitPollMs)
+    SleepMs(HeardWaitPollMs);
 }
 
 uint32_t MusicLevel() {

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/clock.h"
+
 class AudioBackend;
 
 constexpr int32_t SoundInitOk = 0;
@@ -42,6 +44,13 @@ void ResumeSound();
 void SetPlayMode(int32_t mode);       // 0 nothing, 1 repeat, 2 another stream at random
 void SoundUpdate();                   // the deferred end-of-stream action, once per frame
 uint32_t MusicPosition();             // byte offset in the decoded 16-bit stereo 44100 Hz PCM
+// The music clock's poll (platform/clock.h): reports of the playing music as the output
+// takes it; Lost once the output is gone (said once on standard error) or once the music
+// has ended or restarted, so that it no longer tells the timeline.
+MusicOutputState PollMusicOutput(HeardMusic& report);
+// Waits (at most about a second) until the music heard has reached `ms`, so that the end of
+// the show does not cut off what is still on its way to the listener.
+void WaitUntilMusicHeard(uint32_t ms);
 uint32_t MusicLevel();                // left level in the low word, right in the high word
 // Both are 0 while no stream has been created.
 void SoundFree();                     // stops and closes the device, releasing streams and samples

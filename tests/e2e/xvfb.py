@@ -8,6 +8,18 @@ import subprocess
 import sys
 
 START_TIMEOUT_S = 20
+STOP_TIMEOUT_S = 10
+
+
+def stop_process(proc):
+    """Ends a server or recorder: politely, then for sure."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=STOP_TIMEOUT_S)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
 
 
 class Xvfb:
@@ -38,13 +50,7 @@ class Xvfb:
         return env
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=10)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
+        stop_process(self.proc)
 
     def __enter__(self):
         return self

@@ -89,6 +89,15 @@ class FakeBackend final : public AudioBackend {
     return sample != 0;
   }
   void SetReverb(const ReverbSettings& settings) override { reverb = settings; }
+  bool TakeMusicReport(HeardMusic& report) override {
+    if (reports.empty()) return false;
+    report = reports.front();
+    reports.erase(reports.begin());
+    return true;
+  }
+  bool OutputLost() override { return outputLost; }
+  std::vector<HeardMusic> reports;  // waiting for the music clock
+  bool outputLost = false;
 
   // The playing stream reaches its end (the audio thread's notification).
   void EndPlayingStream() {
@@ -386,3 +395,37 @@ TEST_F(SoundPlayerTest, EaxPresetsSetTheReverb) {
 }
 
 }  // namespace
+
+TEST_F(SoundPlayerTest, TheMusicClockHearsTheOutputUntilItIsLostOrTheMusicRestarts) {
+  struct Case {
+    const char* name;
+    void (*event)(FakeBackend&);
+    const char* message;
+  } cases[] = {
+      {"output lost", [](FakeBackend& b) { b.outputLost = true; },
+       "Sound: the sound output was lost; the show goes on without sound\n"},
+      {"music ended and restarted", [](FakeBackend& b) { b.EndPlayingStream(); }, ""},
+  };
+  for (const Case& c : cases) {
+    FakeBackend output;
+    SetAudioBackend(&output);
+    ASSERT_EQ(SoundInit(0), SoundInitOk);
+    AddStreamFile("music.mp3");
+    ASSERT_TRUE(PlayStream(0));
+    HeardMusic report;
+    EXPECT_EQ(PollMusicOutput(report), MusicOutputState::Waiting) << c.name;
+    output.reports.push_back({0, 92.88, 10, 20});
+    ASSERT_EQ(PollMusicOutput(report), MusicOutputState::Report) << c.name;
+    EXPECT_EQ(report.endMs, 92.88);
+    c.event(output);
+    testing::internal::CaptureStderr();
+    SoundUpdate();
+    SoundUpdate();  // said once
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.name;
+    output.reports.push_back({92.88, 185.76, 30, 40});
+    EXPECT_EQ(PollMusicOutput(report), MusicOutputState::Lost) << c.name;
+    SoundFree();
+  }
+  SetAudioBackend(&backend);
+}
+

@@ -1,0 +1,58 @@
+// The music follower: the timeline of a real-time run with sound, taken from the music as
+// it is heard rather than from a free-running timer, so that picture and sound stay in step
+// whatever the sound server's buffering, a late start of the stream or a stall of the
+// mixing thread.
+//
+// After each buffer it mixes, the audio output reports which stretch of the music it handed
+// to the device, when, and from when that stretch is heard (the device's buffering added).
+// A report can only come late (the mixing thread waited to run), never early, so the
+// earliest recent report tells best when music position 0 is heard: the follower keeps the
+// smallest such "origin" over the last second, slews its own origin toward it by a few
+// percent of the elapsed time (frames still advance evenly), and snaps to it only after a
+// seek or a jump larger than a viewer would notice anyway. Readings never pass the music
+// mixed so far (a stalled stream holds the picture) and never go back, except by Restart.
+//
+// Units: music positions and readings in milliseconds of the stream (equal to timeline
+// milliseconds); wall times in microseconds on one monotonic clock.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+// One report of the audio output: music from `startMs` to `endMs` was handed to the device
+// at `mixedAtUs` and is heard from `heardAtUs` on.
+struct HeardMusic {
+  double startMs = 0;
+  double endMs = 0;
+  uint64_t mixedAtUs = 0;
+  uint64_t heardAtUs = 0;
+};
+
+class MusicFollower {
+ public:
+  // The music starts (or was moved) at `timelineMs` now: readings hold there until the
+  // first report of music mixed after `nowUs` is heard. Earlier reports are ignored.
+  void Restart(double timelineMs, uint64_t nowUs);
+  void Report(const HeardMusic& report);
+  // The output is gone: readings go on with the wall clock from where they stand.
+  void LoseOutput();
+  double ReadMs(uint64_t nowUs);
+
+ private:
+  struct Origin {
+    uint64_t heardAtUs;
+    double originMs;  // wall milliseconds at which music position 0 is heard
+  };
+  double OriginTarget() const;
+
+  double restartMs_ = 0;
+  uint64_t restartUs_ = 0;
+  bool following_ = false;   // a report since the restart
+  bool outputLost_ = false;
+  bool rebase_ = false;      // the output was lost: the next reading takes the wall clock on
+  double originMs_ = 0;      // the origin readings are taken from
+  double mixedEndMs_ = 0;    // the end of the music mixed so far
+  double lastReadingMs_ = 0;
+  uint64_t lastReadUs_ = 0;
+  std::deque<Origin> recent_;  // origins of the reports of the last window
+};

@@ -1,0 +1,178 @@
+"""What a viewer saw and heard, from one recording of the screen and the sound server's monitor
+made by one ffmpeg process (so both share one clock): the offset between sound and picture at
+each camera cut the picture shows, and the silent gaps in the music.
+
+Units: milliseconds; an offset is the music heard minus the timeline shown (positive: the
+sound is early)."""
+import array
+import json
+import os
+import subprocess
+
+RATE = 44100
+ENVELOPE_MS = 1             # the fine envelope's step
+COARSE_MS = 10              # the coarse envelope's step
+MATCH_WINDOW_MS = 800       # the stretch of the recording matched against the music
+SEARCH_MS = 400             # how far from the expected position the music is searched (under a bar)
+CUT_MATCH_MS = 80           # a picture change this close to an expected cut is that cut
+GAP_WINDOW_MS = 5
+SILENT_PEAK = 8             # 16-bit samples within this of 0 are silence
+
+
+def decode_mono(path):
+    """Mono s16 samples at 44100 Hz of the audio of `path`; where the recorder lost sound,
+    silence in its place, so that sample times stay on the recording's clock."""
+    cmd = ["ffmpeg", "-nostdin", "-loglevel", "error"]
+    cmd += ["-i", path, "-map", "0:a:0", "-af", "aresample=async=1", "-ac", "1", "-ar", str(RATE), "-f", "s16le", "-"]
+    raw = subprocess.run(cmd, capture_output=True, check=True).stdout
+    samples = array.array("h")
+    samples.frombytes(raw[:len(raw) - len(raw) % 2])
+    return samples
+
+
+def envelope(samples, step_ms):
+    step = RATE * step_ms // 1000
+    return [sum(abs(x) for x in samples[i:i + step]) / step for i in range(0, len(samples) - step + 1, step)]
+
+
+def stream_start(path, kind):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries",
+                          "stream=start_time", "-of", "json", path], capture_output=True, text=True, check=True)
+    return float(json.loads(out.stdout)["streams"][0]["start_time"])
+
+
+def video_frames(path, width, height):
+    """(time s, grey pixels) of every grabbed frame."""
+    times = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "frame=pts_time", "-of", "csv=p=0", path], capture_output=True, text=True,
+                           check=True).stdout.split()
+    raw = subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-copyts", "-i", path, "-map", "0:v:0",
+                          "-fps_mode", "passthrough", "-vf", "scale=%d:%d,format=gray" % (width, height),
+                          "-f", "rawvideo", "-"], capture_output=True, check=True).stdout
+    size = width * height
+    return [(float(t), raw[k * size:(k + 1) * size]) for k, t in enumerate(times) if (k + 1) * size <= len(raw)]
+
+
+def correlate(a, b):
+    n = min(len(a), len(b))
+    if n == 0:
+        return -1.0
+    ma, mb = sum(a[:n]) / n, sum(b[:n]) / n
+    num = sum((a[i] - ma) * (b[i] - mb) for i in range(n))
+    da = sum((a[i] - ma) ** 2 for i in range(n)) ** 0.5
+    db = sum((b[i] - mb) ** 2 for i in range(n)) ** 0.5
+    return num / (da * db) if da > 0 and db > 0 else -1.0
+
+
+class MusicMap:
+    """Finds which music position the recording holds at a given recording time."""
+
+    def __init__(self, recording, music):
+        self.rec_fine, self.mus_fine = envelope(recording, ENVELOPE_MS), envelope(music, ENVELOPE_MS)
+        factor = COARSE_MS // ENVELOPE_MS
+        self.rec_coarse = [sum(self.rec_fine[i:i + factor]) for i in range(0, len(self.rec_fine), factor)]
+        self.mus_coarse = [sum(self.mus_fine[i:i + factor]) for i in range(0, len(self.mus_fine), factor)]
+
+    def music_ms_at(self, rec_ms, guess_ms):
+        """The music position heard at recording time rec_ms, searched around guess_ms; None
+        where the match is poor."""
+        half = MATCH_WINDOW_MS // 2
+        c0, cn = (rec_ms - half) // COARSE_MS, MATCH_WINDOW_MS // COARSE_MS
+        window = self.rec_coarse[int(c0):int(c0 + cn)]
+        if c0 < 0 or len(window) < cn:
+            return None
+        best, best_lag = -2.0, None
+        for lag in range(-SEARCH_MS // COARSE_MS, SEARCH_MS // COARSE_MS + 1):
+            m0 = int((guess_ms - half) // COARSE_MS + lag)
+            if m0 < 0:
+                continue
+            score = correlate(window, self.mus_coarse[m0:m0 + cn])
+            if score > best:
+                best, best_lag = score, m0 * COARSE_MS
+        if best_lag is None or best < 0.5:
+            return None
+        fine_window = self.rec_fine[int(rec_ms - half):int(rec_ms + half)]
+        best_fine, fine_start = -2.0, best_lag
+        for shift in range(-COARSE_MS, COARSE_MS + 1):
+            m0 = best_lag + shift
+            if m0 >= 0:
+                score = correlate(fine_window, self.mus_fine[m0:m0 + MATCH_WINDOW_MS])
+                if score > best_fine:
+                    best_fine, fine_start = score, m0
+        return fine_start + half
+
+
+def picture_changes(frames):
+    """(time ms, change) between each grabbed frame and the one before."""
+    out = []
+    for (t0, f0), (t1, f1) in zip(frames, frames[1:]):
+        change = sum(abs(a - b) for a, b in zip(f0, f1)) / len(f1)
+        out.append(((t0 + t1) / 2 * 1000.0, change))
+    return out
+
+
+def analyse(recording_path, music_path, cuts_ms, from_ms, width=40, height=30):
+    """The offsets at each cut found and the gaps, as a dict. The music is placed by where
+    the recording's sound begins (the music starts at `from_ms`) less the gaps heard since,
+    then matched around that place: the music repeats itself bar by bar, so it is never
+    searched further than part of a bar."""
+    rec_audio = decode_mono(recording_path)
+    audio_start_ms = stream_start(recording_path, "a") * 1000.0
+    music = decode_mono(music_path)
+    frames = video_frames(recording_path, width, height)
+    music_map = MusicMap(rec_audio, music)
+    first_sound, gaps = find_gaps(rec_audio)
+
+    def guess_music_ms(rec_ms):
+        lost = sum(length for start, length in gaps if start < rec_ms)
+        return from_ms + rec_ms - first_sound - lost
+
+    changes = picture_changes(frames)
+    threshold = sorted(c for _, c in changes)[int(len(changes) * 0.98)] if changes else 0
+    spikes = [t - audio_start_ms for t, c in changes if c >= threshold and c > 0]
+    # The picture's own offset against the music, the most common over all cuts, then cut by cut.
+    votes = {}
+    for cut in cuts_ms:
+        for t in spikes:
+            d = guess_music_ms(t) - cut
+            if abs(d) < SEARCH_MS:
+                votes[int(d // 20)] = votes.get(int(d // 20), 0) + 1
+    shift = max(votes, key=votes.get) * 20 + 10 if votes else 0
+    rows = []
+    for cut in cuts_ms:
+        near = [t for t in spikes if abs(guess_music_ms(t) - cut - shift) <= CUT_MATCH_MS]
+        if not near:
+            continue
+        shown = min(near, key=lambda t: abs(guess_music_ms(t) - cut - shift))
+        heard = music_map.music_ms_at(shown, guess_music_ms(shown))
+        if heard is not None:
+            rows.append({"cut_ms": cut, "recorded_ms": shown, "offset_ms": heard - cut})
+    return {"cuts": rows, "gaps": gaps, "recorded_ms": len(rec_audio) * 1000 // RATE, "first_sound_ms": first_sound}
+
+
+def find_gaps(recording):
+    """Where the recording's sound begins, and its silent stretches after that up to its last
+    sound: (recording ms, length ms), in steps of GAP_WINDOW_MS. The music itself has no
+    silence between its first and last note."""
+    step = RATE * GAP_WINDOW_MS // 1000
+    peaks = [max(max(recording[i:i + step]), -min(recording[i:i + step]))
+             for i in range(0, len(recording) - step + 1, step)]
+    sounding = [i for i, p in enumerate(peaks) if p > SILENT_PEAK]
+    if not sounding:
+        return 0, []
+    gaps, start = [], None
+    for i in range(sounding[0], sounding[-1] + 1):
+        if peaks[i] <= SILENT_PEAK:
+            start = i if start is None else start
+        elif start is not None:
+            gaps.append((start * GAP_WINDOW_MS, (i - start) * GAP_WINDOW_MS))
+            start = None
+    return sounding[0] * GAP_WINDOW_MS, gaps
+
+
+if __name__ == "__main__":
+    import sys
+    result = analyse(sys.argv[1], sys.argv[2], [int(x) for x in sys.argv[3].split(",")], int(sys.argv[4]))
+    json.dump(result, sys.stdout, indent=1)
+    print()
+    print(os.path.basename(sys.argv[1]), file=sys.stderr)
