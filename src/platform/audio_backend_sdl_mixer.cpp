@@ -23,11 +23,13 @@
 
 namespace {
 
-// Frames per mixer buffer: about 93 ms at 44100 Hz. The sound server asks for a buffer when
-// its own queue runs low, so this is also how long the mixing thread may wait for a core
-// before the listener hears a gap; the picture follows the music as heard, so the longer
-// buffer costs no sync.
-constexpr int MixerBufferFrames = 4096;
+// Frames per mixer buffer: about 186 ms at 44100 Hz. The sound server asks for a buffer when
+// its own queue runs low, and the queue it keeps is one buffer, so this is how long the mixing
+// thread may wait for a core before the listener hears a gap: on a 2-core machine busy with
+// compiler jobs it waited up to 300 ms between buffers (113 ms late), and 93 ms buffers
+// were heard to break up. The picture follows the music as heard, so the length costs no
+// sync; a pause stops the sound up to one buffer late.
+constexpr int MixerBufferFrames = 8192;
 // SDL's dummy driver sleeps a whole number of milliseconds per buffer and then mixes, so it
 // falls behind real time by a fixed amount per buffer; with ~93 ms buffers that stays
 // well under 1 %, and no one hears the extra latency.
