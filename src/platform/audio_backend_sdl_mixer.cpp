@@ -6,6 +6,8 @@
 // report times in microseconds of ReadWallClockUs, music in milliseconds.
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_mixer.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -42,6 +44,8 @@ constexpr double UsPerMs = 1000.0;
 // Reports the mixing thread may hold before the main thread takes them (about 20 s of
 // buffers); when full, new reports are dropped, never old ones overwritten.
 constexpr size_t ReportCapacity = 256;
+// The mixing thread's real-time level above the lowest: that of a sound server's threads.
+constexpr int MixingThreadRealtimeLevel = 4;
 // A music file is read into memory up to this size (an hour of 192 kbit/s MP3); a larger
 // one is decoded from the file as it plays.
 constexpr uint64_t MaxMusicFileBytes = 96u << 20;
@@ -59,6 +63,16 @@ std::atomic<bool> OutputGone{false};
 int SDLCALL WatchOutputRemoval(void*, SDL_Event* event) {
   if (event->type == SDL_AUDIODEVICEREMOVED && !event->adevice.iscapture) OutputGone.store(true);
   return 0;
+}
+
+// Asks for real-time scheduling for the calling thread (the mixing thread), as a sound
+// server's own threads have; where the system refuses, the thread keeps what SDL gave it
+// (a high priority at best). A nice value alone did not keep a busy machine's compiler
+// jobs from delaying the mixing thread past the sound server's queue.
+void AskRealtimeScheduling() {
+  sched_param param{};
+  param.sched_priority = sched_get_priority_min(SCHED_RR) + MixingThreadRealtimeLevel;
+  pthread_setschedparam(pthread_self(), SCHED_RR, &param);
 }
 
 // Reports handed from the mixing thread (the only writer) to the main thread (the only reader).
@@ -111,6 +125,7 @@ class SdlMixerBackend final : public AudioBackend {
     const char* driver = SDL_GetCurrentAudioDriver();
     const int bufferFrames =
         driver && SDL_strcmp(driver, DummyDriverName) == 0 ? DummyDriverBufferFrames : MixerBufferFrames;
+    realtimeAsked_ = false;  // a new mixing thread comes with the device
     if (Mix_OpenAudioDevice(AudioSampleRate, AUDIO_S16SYS, mono ? 1 : 2, bufferFrames, deviceName, 0) != 0) {
       std::fprintf(stderr, "Sound: the audio device cannot be opened: %s\n", Mix_GetError());
       Mix_Quit();
@@ -318,6 +333,10 @@ class SdlMixerBackend final : public AudioBackend {
   // Audio thread: reverb, then the peak of each channel for the level meter.
   static void SDLCALL OnPostMix(void* self, Uint8* stream, int length) {
     auto* backend = static_cast<SdlMixerBackend*>(self);
+    if (!backend->realtimeAsked_) {
+      backend->realtimeAsked_ = true;
+      AskRealtimeScheduling();
+    }
     const int channels = backend->channels_;
     if (channels <= 0 || length <= 0) return;
     auto* samples = reinterpret_cast<int16_t*>(stream);
@@ -382,6 +401,7 @@ class SdlMixerBackend final : public AudioBackend {
   uint32_t countedSerial_ = 0;
   double countedEndMs_ = 0;
   ReportQueue reports_;
+  bool realtimeAsked_ = false;  // by the mixing thread, once
   std::mutex latestMutex_;  // guards latest_ and latestSerial_ between the threads
   HeardMusic latest_;       // the newest report, for StreamPosition
   uint32_t latestSerial_ = UINT32_MAX;
