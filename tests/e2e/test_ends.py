@@ -17,7 +17,7 @@ import threading
 import time
 import unittest
 
-from test_player import base_env, without_sound_device
+from test_player import base_env, find_window, without_sound_device
 from xvfb import Xvfb
 
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
@@ -26,7 +26,6 @@ SEND_CLOSE = os.environ["VANTRELLINE_X11_SEND_CLOSE"]
 RUN_TIMEOUT_S = 600
 WINDOW_TIMEOUT_S = 60
 LOST_DISPLAY_TIMEOUT_S = 10
-SHOW_SETTLE_S = 2  # lets a scaled picture settle before it is grabbed
 SHOW_POLL_S = 0.3
 SHOW_CHANGES = 4  # a black window, the still loading picture, then frames of the show
 SHOW_TIMEOUT_S = 300  # an instrumented build loads and draws many times slower
@@ -129,9 +128,7 @@ class Ends(unittest.TestCase):
         return proc
 
     def window(self, name="^3D!Vanqz$"):
-        result = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", name], env=self.env,
-                                capture_output=True, text=True, timeout=WINDOW_TIMEOUT_S)
-        return result.stdout.split()[0]
+        return find_window(name, self.env, visible=True)
 
     def key(self, window, key):
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env, timeout=10)
@@ -225,15 +222,23 @@ class PictureOnScreen(unittest.TestCase):
         proc = subprocess.Popen([PLAYER, "--data", DATA, "--from", "46000"] + args, env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
-        result = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^3D!Vanqz$"], env=self.env,
-                                capture_output=True, text=True, timeout=WINDOW_TIMEOUT_S)
-        window = result.stdout.split()[0]
+        window = find_window("^3D!Vanqz$", self.env, visible=True)
         wait_for_show(window, self.env)
         return proc, window
 
-    def grab(self, window="root"):
-        time.sleep(SHOW_SETTLE_S)
-        return lit_box(grab(window, self.env))
+    def wait_for_box(self, expected, window="root"):
+        """The lit box of the picture once it is `expected` (the window manager and the player
+        take their time on a busy machine), or the last one seen when it never is."""
+        deadline = time.monotonic() + WINDOW_TIMEOUT_S
+        while True:
+            picture = grab(window, self.env, check=False)
+            box = lit_box(picture) if picture else None
+            if box == expected or time.monotonic() > deadline:
+                return box
+            time.sleep(SHOW_POLL_S)
+
+    def assert_box(self, expected, window="root"):
+        self.assertEqual(self.wait_for_box(expected, window), expected)
 
     def xdotool(self, *args):
         subprocess.run(["xdotool"] + list(args), env=self.env, timeout=10, check=True)
@@ -245,13 +250,13 @@ class PictureOnScreen(unittest.TestCase):
 
     def test_full_screen_without_the_mode_fills_the_screen_with_bars(self):
         proc, window = self.start(["--mode", "640x480", "--fullscreen"])
-        self.assertEqual(self.grab(), (0, 32, 1280, 960))
+        self.assert_box((0, 32, 1280, 960))
         self.end(proc, window)
 
     def test_resized_window_scales_the_picture(self):
         proc, window = self.start(WINDOWED)
         self.xdotool("windowsize", "--sync", window, "1000", "500")
-        self.assertEqual(self.grab(window), (166, 0, 667, 500))
+        self.assert_box((166, 0, 667, 500), window)
         self.end(proc, window)
 
     def start_window_manager(self):
@@ -270,9 +275,9 @@ class PictureOnScreen(unittest.TestCase):
         self.start_window_manager()
         proc, window = self.start(WINDOWED)
         self.xdotool("key", "--window", window, "F11")
-        self.assertEqual(self.grab(), (0, 32, 1280, 960))
+        self.assert_box((0, 32, 1280, 960))
         self.xdotool("key", "--window", window, "alt+Return")
-        self.assertEqual(self.grab(window), (0, 0, 640, 480))
+        self.assert_box((0, 0, 640, 480), window)
         self.end(proc, window)
 
     def test_leaving_full_screen_after_a_full_screen_start_gives_the_mode_sized_window(self):
@@ -286,7 +291,7 @@ class PictureOnScreen(unittest.TestCase):
         x, y, width, height = self.window_geometry(window)
         self.assertEqual((width, height), (800, 600))
         self.assertTrue(0 <= x and x + width <= 1280 and 0 <= y and y + height <= 1024, (x, y))
-        self.assertEqual(self.grab(window), (0, 0, 800, 600))
+        self.assert_box((0, 0, 800, 600), window)
         self.end(proc, window)
 
 

@@ -14,6 +14,7 @@ DATA = os.environ["VANTRELLINE_DATA_DIR"]
 SEND_CLOSE = os.environ["VANTRELLINE_X11_SEND_CLOSE"]
 RUN_TIMEOUT_S = 120
 WINDOW_TIMEOUT_S = 60
+WINDOW_RETRY_S = 0.2
 QUIT_LINE = re.compile(r"^[0-9]+ [0-9]+ [0-9]+\.[0-9]{8}$")
 EXIT_SOUND_START_ERROR = 3
 UNREACHABLE_PULSE_SERVER = "unix:/nonexistent/pulse/native"
@@ -24,11 +25,20 @@ def run(args, env, timeout=RUN_TIMEOUT_S):
     return subprocess.run([PLAYER] + args, env=env, capture_output=True, text=True, timeout=timeout)
 
 
-def find_window(name, env):
-    """The id of the first window whose title matches the regular expression `name`."""
-    result = subprocess.run(["xdotool", "search", "--sync", "--name", name], env=env,
-                            capture_output=True, text=True, timeout=WINDOW_TIMEOUT_S)
-    return result.stdout.split()[0]
+def find_window(name, env, visible=False):
+    """The id of the first window whose title matches the regular expression `name` (and that
+    is mapped, if `visible`). xdotool gives up when a window vanishes while it looks (the
+    player tries GL windows until one takes a context), so it is asked again until the
+    window is there."""
+    command = ["xdotool", "search", "--sync"] + (["--onlyvisible"] if visible else []) + ["--name", name]
+    deadline = time.monotonic() + WINDOW_TIMEOUT_S
+    while True:
+        result = subprocess.run(command, env=env, capture_output=True, text=True, timeout=WINDOW_TIMEOUT_S)
+        if result.stdout.split():
+            return result.stdout.split()[0]
+        if time.monotonic() > deadline:
+            raise AssertionError("no window named %r: %s" % (name, result.stderr))
+        time.sleep(WINDOW_RETRY_S)
 
 
 def base_env():
