@@ -13,6 +13,9 @@ import zlib
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
 DATA = os.environ["VANTRELLINE_DATA_DIR"]
 RUN_TIMEOUT_S = 300
+# --benchmark-capture loads the show and runs the span five times for each form: many
+# minutes on a busy machine.
+BENCHMARK_CAPTURE_TIMEOUT_S = 1200
 # A short span across a segment boundary (title into the terrain fade-in).
 SPAN = ["--from", "24800", "--until", "25700"]
 # Peak memory of a screenshot run over that of the benchmark of the same span: both hold
@@ -164,7 +167,7 @@ class Benchmark(unittest.TestCase):
         with tempfile.TemporaryDirectory() as tmp:
             json_path = os.path.join(tmp, "bench.json")
             result = run(["--mode", "160x120", "--fps", "20", "--benchmark-capture",
-                          "--benchmark-json", json_path] + SPAN)
+                          "--benchmark-json", json_path] + SPAN, timeout=BENCHMARK_CAPTURE_TIMEOUT_S)
             self.assertEqual(result.returncode, 0, result.stderr)
             forms = ["benchmark", ".mp4", ".mkv", ".webm", "PNG folder"]
             lines = result.stdout.splitlines()
