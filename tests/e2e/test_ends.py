@@ -168,7 +168,7 @@ class Ends(unittest.TestCase):
         proc = self.start(WINDOWED + ["--from", "46000", "--no-sound"])
         window = self.window()
         wait_for_show(window, self.env)
-        self.key(window, "Escape")
+        proc.send_signal(signal.SIGINT)  # ends with the quit line, as Escape does
         code, out, err = self.finish(proc)
         self.assertGreater(self.assert_quit_line(code, out, err), 46000)
         self.assertEqual(out.split()[-2], "0", out)  # the music position
