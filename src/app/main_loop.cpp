@@ -1,4 +1,4 @@
-// The main loop.
+// The main loop: the passes and the desktop's driver.
 //
 // Units: milliseconds of timeline (signed 32-bit differences of 32-bit clock readings).
 #include "app/main_loop.h"
@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/process_exit.h"
+#include "segments/load_assets.h"
 #include "segments/segment_schedule.h"
 #include "segments/timeline_pass.h"
 #include "sound/sound_player.h"
@@ -19,20 +20,80 @@
 namespace {
 
 constexpr int QuitLineRatioDecimals = 8;
+// After an idle pass (paused) the desktop driver waits this long for keys.
+constexpr uint32_t IdleWaitMs = 10;
+
+enum class Phase {
+  LoadingScreen,  // the loading picture comes first
+  Loading,        // one loading step a pass
+  Show,
+  Ended,
+};
 
 struct MainLoopState {
   FrameHook frameHook;
+  std::function<void()> startShow;
   int32_t endMs = TimelineEndMs;
   int normalEndExitCode = ExitTimelineEnd;
+  Phase phase = Phase::LoadingScreen;
+  int nextLoadingStep = 0;
+  bool idle = false;
+  int exitCode = ExitTimelineEnd;
 };
 MainLoopState Loop;
 
-[[noreturn]] void TakeQuitPath() {
+bool EndPasses(int exitCode) {
+  Loop.phase = Phase::Ended;
+  Loop.exitCode = exitCode;
+  return false;
+}
+
+bool TakeQuitPath() {
   uint32_t position = MusicPosition();
   uint32_t secondPosition = MusicPosition();
   std::string line = FormatQuitLine(TimelineMs, position, secondPosition);
   std::fwrite(line.data(), 1, line.size(), stdout);
-  ExitProgram(ExitTimelineEnd);
+  return EndPasses(ExitTimelineEnd);
+}
+
+void RunLoadingPass() {
+  if (Loop.phase == Phase::LoadingScreen) {
+    LoadingScreen();
+    Loop.phase = Phase::Loading;
+    return;
+  }
+  RunLoadingStep(Loop.nextLoadingStep++);
+  if (Loop.nextLoadingStep < LoadingStepCount) {
+    RedrawLoadingScreen();
+    return;
+  }
+  if (Loop.startShow) Loop.startShow();
+  Loop.phase = Phase::Show;
+}
+
+bool RunShowPass() {
+  if (!BeginPlaybackPass()) {
+    Loop.idle = true;  // paused
+    return true;
+  }
+  const uint64_t passStartUs = ReadWallClockUs();
+  BeginPass(ReadTimelineMs());
+  for (const SegmentRow& row : SegmentSchedule) {
+    if (row.inWindow(TimelineMs)) row.draw(TimelineMs);
+  }
+  SoundUpdate();
+  bool goOn = !Loop.frameHook || Loop.frameHook(TimelineMs);
+  EndPlaybackPass();
+  PresentFrame();
+  NotePassDurationUs(ReadWallClockUs() - passStartUs);
+  AdvanceFixedStepClock();
+  if (QuitRequested || !goOn) return EndPasses(Loop.normalEndExitCode);
+  if (TimelineMs >= Loop.endMs) {
+    // The picture is read a frame ahead of the sound; the last of the music is let through.
+    if (MusicClockActive()) WaitUntilMusicHeard(static_cast<uint32_t>(Loop.endMs));
+    return EndPasses(Loop.normalEndExitCode);
+  }
+  return true;
 }
 
 }  // namespace
@@ -40,6 +101,7 @@ MainLoopState Loop;
 void SetFrameHook(FrameHook hook) { Loop.frameHook = std::move(hook); }
 void SetTimelineEnd(int32_t endMs) { Loop.endMs = endMs; }
 void SetNormalEndExitCode(int exitCode) { Loop.normalEndExitCode = exitCode; }
+void SetShowStart(std::function<void()> startShow) { Loop.startShow = std::move(startShow); }
 
 std::string FormatQuitLine(int32_t timelineMs, uint32_t position, uint32_t secondPosition) {
   // Before the first timed frame the ratio has no value; it is printed as 0.
@@ -51,26 +113,30 @@ std::string FormatQuitLine(int32_t timelineMs, uint32_t position, uint32_t secon
   return std::to_string(timelineMs) + " " + std::to_string(position) + " " + ratioString + "\n";
 }
 
-void RunMainLoop() {
-  while (true) {
-    if (PumpWindowEvents()) TakeQuitPath();
-    if (!BeginPlaybackPass()) continue;  // paused
-    const uint64_t passStartUs = ReadWallClockUs();
-    BeginPass(ReadTimelineMs());
-    for (const SegmentRow& row : SegmentSchedule) {
-      if (row.inWindow(TimelineMs)) row.draw(TimelineMs);
-    }
-    SoundUpdate();
-    bool goOn = !Loop.frameHook || Loop.frameHook(TimelineMs);
-    EndPlaybackPass();
-    PresentFrame();
-    NotePassDurationUs(ReadWallClockUs() - passStartUs);
-    AdvanceFixedStepClock();
-    if (QuitRequested || !goOn) ExitProgram(Loop.normalEndExitCode);
-    if (TimelineMs >= Loop.endMs) {
-      // The picture is read a frame ahead of the sound; the last of the music is let through.
-      if (MusicClockActive()) WaitUntilMusicHeard(static_cast<uint32_t>(Loop.endMs));
-      ExitProgram(Loop.normalEndExitCode);
-    }
+bool RunOnePass() {
+  Loop.idle = false;
+  switch (Loop.phase) {
+    case Phase::LoadingScreen:
+    case Phase::Loading:
+      // The window's events wait for the show: a quit while loading ends it before its
+      // first frame, and the window keeps the loading picture whatever happens to it.
+      RunLoadingPass();
+      return true;
+    case Phase::Show:
+      if (PumpWindowEvents()) return TakeQuitPath();
+      return RunShowPass();
+    case Phase::Ended:
+      break;
   }
+  return false;
+}
+
+int PassesExitCode() { return Loop.exitCode; }
+bool LastPassIdle() { return Loop.idle; }
+
+void RunMainLoop() {
+  while (RunOnePass()) {
+    if (LastPassIdle()) SleepMs(IdleWaitMs);
+  }
+  ExitProgram(PassesExitCode());
 }

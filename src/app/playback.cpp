@@ -24,7 +24,6 @@ namespace {
 
 constexpr int64_t MsPerSecond = 1000;
 constexpr uint32_t FpsIntervalMs = 500;      // the status line's rate is measured over this
-constexpr uint32_t PausedPollMs = 10;        // a paused pass waits this long for keys
 // While paused the kept picture is presented again this often (a window uncovered or
 // resized gets its picture back), and at once when the status line comes or goes.
 constexpr uint32_t PausedPresentMs = 100;
@@ -187,7 +186,6 @@ bool BeginPlaybackPass() {
     Playback.presentedAt = now;
     Playback.presentNow = false;
   }
-  SleepMs(PausedPollMs);
   return false;
 }
 

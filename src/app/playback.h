@@ -22,7 +22,7 @@ void StartPlayback(int32_t endMs);
 
 // Right after the window's events were pumped: acts on the keys pressed since. True when
 // the pass goes on to draw a frame; false while paused with nothing new to draw (the kept
-// picture has been presented again).
+// picture is presented again when it is due, and the pass is otherwise idle).
 bool BeginPlaybackPass();
 // After the show has drawn its frame, before it is presented: keeps the picture a pause
 // will hold and draws the status line.

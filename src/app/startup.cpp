@@ -31,7 +31,6 @@
 #include "scene/scene_model.h"
 #include "scene/scene_utils.h"
 #include "segments/data_set.h"
-#include "segments/load_assets.h"
 #include "sound/sound_player.h"
 
 namespace {
@@ -210,17 +209,18 @@ int RunProgram(const ProgramOptions& givenOptions) {
   StartSound(options.sound && !offline);
   AddStreamFile(SoundtrackFile);
   InitRender();
-  LoadAssets();
-  if (!offline) StartPlayback(options.untilMs);
-
-  // The music starts first: with sound the timeline follows it as it is heard, from --from;
-  // without (offline, or music that cannot play) the clock's origin lies --from back.
-  const bool musicPlays = PlayStream(0);
-  if (options.fromMs > 0) SeekCurrentStream(static_cast<uint32_t>(options.fromMs));
-  if (musicPlays && !FixedStepClockActive()) UseMusicClock(&PollMusicOutput);
-  StartTimelineAt(options.fromMs);
   SetTimelineEnd(options.untilMs);
   if (offline) SetNormalEndExitCode(ExitSuccess);
-  StartMeasuringModes(options);
+  // After the loading passes, right before the first frame.
+  SetShowStart([options, offline] {
+    if (!offline) StartPlayback(options.untilMs);
+    // The music starts first: with sound the timeline follows it as it is heard, from --from;
+    // without (offline, or music that cannot play) the clock's origin lies --from back.
+    const bool musicPlays = PlayStream(0);
+    if (options.fromMs > 0) SeekCurrentStream(static_cast<uint32_t>(options.fromMs));
+    if (musicPlays && !FixedStepClockActive()) UseMusicClock(&PollMusicOutput);
+    StartTimelineAt(options.fromMs);
+    StartMeasuringModes(options);
+  });
   RunMainLoop();
 }

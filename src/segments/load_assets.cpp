@@ -4,6 +4,7 @@
 // texture the greetings materials left bound.
 #include "segments/load_assets.h"
 
+#include <iterator>
 #include <string>
 
 #include "fx/noise_textures.h"
@@ -82,10 +83,8 @@ void PrepareParticles() {
   AddParticle(0, 0, 0, 0, 0.01f, 0, 1, 1, 1, 1, 0, ViewEye, ViewTarget);
 }
 
-}  // namespace
-
-void LoadingScreen() {
-  LoadPicture(PictureFileName(LoadingPicture), Assets.LoadingTexture);
+// The strip with the loading picture, over whatever the frame holds, presented.
+void DrawLoadingStrip() {
   BindTexture(Assets.LoadingTexture);
   BeginDraw(Primitive::Quads, LoadingStripState);
   for (const StripCorner& corner : LoadingStrip) {
@@ -96,56 +95,93 @@ void LoadingScreen() {
   PresentFrame();
 }
 
+// The loading steps after the loading picture, in their fixed order (the loading picture is
+// presented again between them).
+constexpr void (*LoadingSteps[])() = {
+    [] {
+      PrepareParticles();
+      for (int k = 0; k < TerrainCameraSceneCount; ++k) {
+        LoadSceneFile(Assets.TerrainCameraScenes[k], SceneFileName(TerrainCameraSceneFile(k + 1)));
+      }
+    },
+    [] { LoadSceneFile(Assets.TerrainScene, SceneFileName(TerrainSceneFile)); },
+    [] { LoadSceneFile(Assets.TerrainShadowScene, SceneFileName(TerrainShadowSceneFile)); },
+    [] {
+      LoadMaterialTextures(Assets.TerrainScene);
+      LoadMaterialTextures(Assets.TerrainShadowScene);
+    },
+    [] { LoadSceneFile(Assets.LabScene, SceneFileName(LabSceneFile)); },
+    [] { LoadMaterialTextures(Assets.LabScene); },
+    [] {
+      LoadPicture(PictureFileName(BorderPicture), Assets.BorderTexture);
+      LoadPicture(PictureFileName(BubblePicture), Assets.BubbleTexture);
+      LoadPicture(PictureFileName(SmokePicture), Assets.SmokeTexture);
+      LoadPicture(PictureFileName(GroupLogoPicture), Assets.GroupLogoTexture);
+      LoadPicture(PictureFileName(TitlePicture), Assets.TitleTexture);
+      LoadPicture(PictureFileName(CornerLogoPicture), Assets.CornerLogoTexture);
+    },
+    [] {
+      for (int k = 0; k < BrainFrameCount; ++k) {
+        LoadPicture(PictureFileName(BrainFramePicture(k + 1)), Assets.BrainFrames[k]);
+      }
+    },
+    [] {
+      BuildNoiseTextures();
+      ClampSkyBox(Assets.TerrainScene);
+      CopyCamera(Assets.TerrainScene, Assets.TerrainCameraScenes[TerrainStartCamera - 1]);
+      for (Scene& cameraScene : Assets.TerrainCameraScenes) CameraShake(cameraScene);
+    },
+    [] {
+      for (int k = 0; k < LabCameraSceneCount; ++k) {
+        LoadSceneFile(Assets.LabCameraScenes[k], SceneFileName(LabCameraSceneFile(k + 1)));
+      }
+      HideObject(Assets.LabScene, VentilatorShadowObject);
+      for (const char* name : VentilatorBladeObjects) HideObject(Assets.LabScene, name);
+      LoadPicture(PictureFileName(LensPicture), Assets.LensTexture);
+    },
+    [] {
+      LoadSceneFile(Assets.Cam2Scene, SceneFileName(SmokeCameraSceneFile));
+      LoadSceneFile(Assets.GreetsScene, SceneFileName(GreetingsSceneFile));
+      LoadMaterialTextures(Assets.GreetsScene);
+      // The scrolling text must not repeat: the greetings scene's last material texture (the
+      // lens sprite's when the scene has no materials) is clamped.
+      SetTextureWrap(Assets.GreetsScene.Materials.empty() ? Assets.LensTexture
+                                                          : Assets.GreetsScene.Materials.back().TextureName,
+                     TextureWrap::Clamp);
+      CameraShake(Assets.Cam2Scene);
+    },
+    [] {
+      BuildGrid(Assets.WaveGrid);
+      CopyGridMesh(Assets.WaveGrid, Assets.WaveGridRest);
+      BuildSpherePoints();
+    },
+    [] {
+      LoadPicture(PictureFileName(DoctorPicture), Assets.DoctorTexture);
+      LoadPicture(PictureFileName(GlasswarePicture), Assets.GlassTexture);
+      LoadPicture(PictureFileName(CreditsPicture), Assets.CreditsTexture);
+      LoadPicture(PictureFileName(GridPicture), Assets.GridTexture);
+    },
+};
+
+}  // namespace
+
+void LoadingScreen() {
+  LoadPicture(PictureFileName(LoadingPicture), Assets.LoadingTexture);
+  DrawLoadingStrip();
+}
+
+void RedrawLoadingScreen() {
+  ClearColourAndDepth();
+  DrawLoadingStrip();
+}
+
+const int LoadingStepCount = static_cast<int>(std::size(LoadingSteps));
+
+void RunLoadingStep(int step) {
+  if (step >= 0 && step < LoadingStepCount) LoadingSteps[step]();
+}
+
 void LoadAssets() {
   LoadingScreen();
-  PrepareParticles();
-
-  for (int k = 0; k < TerrainCameraSceneCount; ++k) {
-    LoadSceneFile(Assets.TerrainCameraScenes[k], SceneFileName(TerrainCameraSceneFile(k + 1)));
-  }
-  LoadSceneFile(Assets.TerrainScene, SceneFileName(TerrainSceneFile));
-  LoadSceneFile(Assets.TerrainShadowScene, SceneFileName(TerrainShadowSceneFile));
-  LoadMaterialTextures(Assets.TerrainScene);
-  LoadMaterialTextures(Assets.TerrainShadowScene);
-
-  LoadSceneFile(Assets.LabScene, SceneFileName(LabSceneFile));
-  LoadMaterialTextures(Assets.LabScene);
-
-  LoadPicture(PictureFileName(BorderPicture), Assets.BorderTexture);
-  LoadPicture(PictureFileName(BubblePicture), Assets.BubbleTexture);
-  LoadPicture(PictureFileName(SmokePicture), Assets.SmokeTexture);
-  LoadPicture(PictureFileName(GroupLogoPicture), Assets.GroupLogoTexture);
-  LoadPicture(PictureFileName(TitlePicture), Assets.TitleTexture);
-  LoadPicture(PictureFileName(CornerLogoPicture), Assets.CornerLogoTexture);
-  for (int k = 0; k < BrainFrameCount; ++k) LoadPicture(PictureFileName(BrainFramePicture(k + 1)), Assets.BrainFrames[k]);
-
-  BuildNoiseTextures();
-  ClampSkyBox(Assets.TerrainScene);
-  CopyCamera(Assets.TerrainScene, Assets.TerrainCameraScenes[TerrainStartCamera - 1]);
-  for (Scene& cameraScene : Assets.TerrainCameraScenes) CameraShake(cameraScene);
-
-  for (int k = 0; k < LabCameraSceneCount; ++k) {
-    LoadSceneFile(Assets.LabCameraScenes[k], SceneFileName(LabCameraSceneFile(k + 1)));
-  }
-  HideObject(Assets.LabScene, VentilatorShadowObject);
-  for (const char* name : VentilatorBladeObjects) HideObject(Assets.LabScene, name);
-  LoadPicture(PictureFileName(LensPicture), Assets.LensTexture);
-
-  LoadSceneFile(Assets.Cam2Scene, SceneFileName(SmokeCameraSceneFile));
-  LoadSceneFile(Assets.GreetsScene, SceneFileName(GreetingsSceneFile));
-  LoadMaterialTextures(Assets.GreetsScene);
-  // The scrolling text must not repeat: the greetings scene's last material texture (the
-  // lens sprite's when the scene has no materials) is clamped.
-  SetTextureWrap(Assets.GreetsScene.Materials.empty() ? Assets.LensTexture : Assets.GreetsScene.Materials.back().TextureName,
-                 TextureWrap::Clamp);
-  CameraShake(Assets.Cam2Scene);
-
-  BuildGrid(Assets.WaveGrid);
-  CopyGridMesh(Assets.WaveGrid, Assets.WaveGridRest);
-  BuildSpherePoints();
-
-  LoadPicture(PictureFileName(DoctorPicture), Assets.DoctorTexture);
-  LoadPicture(PictureFileName(GlasswarePicture), Assets.GlassTexture);
-  LoadPicture(PictureFileName(CreditsPicture), Assets.CreditsTexture);
-  LoadPicture(PictureFileName(GridPicture), Assets.GridTexture);
+  for (int step = 0; step < LoadingStepCount; ++step) RunLoadingStep(step);
 }

@@ -1,6 +1,7 @@
 // The loading phase: the loading picture, then every scene, texture and procedural data
 // set of the timeline in one fixed order (the order decides the Random sequence and which
-// texture the late wrap-mode step clamps). Everything lives until the process ends.
+// texture the late wrap-mode step clamps), in LoadingStepCount steps so that the caller can
+// present the loading picture again between them. Everything lives until the process ends.
 #pragma once
 
 #include "fx/grid_mesh.h"
@@ -34,6 +35,14 @@ struct TimelineAssets {
 };
 extern TimelineAssets Assets;
 
-// Draws the loading strip and presents it.
+// Loads the loading picture, draws the loading strip over the frame and presents it.
 void LoadingScreen();
+// The same picture again on a cleared frame, between two loading steps.
+void RedrawLoadingScreen();
+
+// The steps after LoadingScreen, run once each in order 0 .. LoadingStepCount - 1.
+extern const int LoadingStepCount;
+void RunLoadingStep(int step);
+
+// LoadingScreen and every step in one go (the tests' way; the player goes step by step).
 void LoadAssets();

@@ -86,7 +86,8 @@ class PlaybackPasses : public ::testing::Test {
     Pass();
   }
 
-  // One pass of RunMainLoop: a paused pass with nothing new to draw takes the next keys.
+  // A show pass of RunOnePass without the drawing: a paused pass with nothing new to draw
+  // takes the next keys.
   static void Pass() {
     if (!BeginPlaybackPass()) return;
     BeginPass(ReadTimelineMs());
