@@ -3,32 +3,39 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "audio_measures.h"
 #include "music/soundtrack.h"
 
 namespace {
 
 constexpr double SamplesPerMs = SampleRate / 1000.0;
-constexpr double CutToleranceMs = 50;  // the cut list itself wobbles up to 49 ms around a steady beat
 
 int64_t MsToSample(double ms) { return std::llround(ms * SamplesPerMs); }
 
-TEST(SoundtrackGrid, EveryCutPairFallsOnADownbeatThatCarriesACymbal) {
+// Every cut of the table, from each base, carries a cymbal at its exact sample, and the first
+// cut of every pair is a bar's downbeat.
+TEST(SoundtrackGrid, EveryCutCarriesACymbalAndEveryPairStartsABar) {
   const std::vector<Bar> bars = BuildBars();
   const std::vector<NoteEvent> score = ComposeScore(bars);
-  for (double base : {TerrainStartMs, LabCutBaseMs}) {
-    for (double offset : CutPairOffsetsMs) {
-      const int64_t cut = MsToSample(base + offset);
-      const auto nearest = std::min_element(bars.begin(), bars.end(), [&](const Bar& a, const Bar& b) {
-        return std::abs(a.start - cut) < std::abs(b.start - cut);
+  for (int32_t base : {TerrainStartMs, LabCutBaseMs}) {
+    for (int row = 0; row < CameraCutCount; ++row) {
+      const int64_t cut = MsToSample(base + CameraCutOffsets[row]);
+      const bool crash = std::any_of(score.begin(), score.end(), [&](const NoteEvent& e) {
+        return e.instrument == Instrument::Crash && std::abs(e.start - cut) <= 1;
       });
-      EXPECT_LE(std::abs(nearest->start - cut), MsToSample(CutToleranceMs)) << "cut at " << base + offset << " ms";
-      const bool crashOnDownbeat = std::any_of(score.begin(), score.end(), [&](const NoteEvent& e) {
-        return e.instrument == Instrument::Crash && e.start == nearest->start;
-      });
-      EXPECT_TRUE(crashOnDownbeat) << "cut at " << base + offset << " ms";
+      EXPECT_TRUE(crash) << "cut at " << base + CameraCutOffsets[row] << " ms";
+      if (row < 2 * CameraCutPairCount && row % 2 == 0) {
+        const bool downbeat =
+            std::any_of(bars.begin(), bars.end(), [&](const Bar& bar) { return std::abs(bar.start - cut) <= 1; });
+        EXPECT_TRUE(downbeat) << "cut at " << base + CameraCutOffsets[row] << " ms";
+      }
     }
   }
 }
@@ -135,6 +142,114 @@ TEST(SoundtrackEncode, FramesHoldExactlyTheInputSamples) {
   }
   EXPECT_EQ(at, mp3.size()) << "the file ends with a whole frame";
   EXPECT_EQ(static_cast<int64_t>(audioFrames) * SamplesPerFrame - delay - padding, frames);
+}
+
+// --- The generated music.mp3 --------------------------------------------------------------
+
+struct DecodedMusic {
+  StereoAudio audio;
+  std::string error;
+};
+
+// The data set's music as the build generated it, decoded once per test program.
+const DecodedMusic& GeneratedMusic() {
+  static const DecodedMusic music = [] {
+    DecodedMusic decoded;
+    const char* dir = std::getenv("VANTRELLINE_DATA_DIR");
+    if (!dir) {
+      decoded.error = "VANTRELLINE_DATA_DIR is not set";
+    } else {
+      DecodeMp3File(std::filesystem::path(dir) / "music.mp3", decoded.audio, decoded.error);
+    }
+    return decoded;
+  }();
+  return music;
+}
+
+double RmsDb(const StereoAudio& audio, double fromMs, double toMs) {
+  double energy = 0;
+  const int64_t from = MsToSample(fromMs), to = MsToSample(toMs);
+  for (int64_t i = from; i < to; ++i)
+    energy += static_cast<double>(audio.left[i]) * audio.left[i] + static_cast<double>(audio.right[i]) * audio.right[i];
+  return 10.0 * std::log10(energy / (2.0 * static_cast<double>(to - from)));
+}
+
+// The onset strength on the camera cuts against its average at random moments of the flights,
+// the wave grid and the laboratory: the cuts should be heard.
+TEST(SoundtrackFile, CutsLandOnOnsetsTwiceAsStrongAsAtRandomMoments) {
+  constexpr int HopMs = 10, ReachMs = 40;  // the strongest onset within 40 ms of a moment
+  constexpr int RandomFromMs = 26000, RandomToMs = 124000, RandomMoments = 2000;
+  constexpr uint32_t RandomSeed = 2026;
+  constexpr double LeastRatio = 2.0;
+  const DecodedMusic& music = GeneratedMusic();
+  ASSERT_TRUE(music.error.empty()) << music.error;
+  const std::vector<double> flux = SpectralFlux(music.audio, static_cast<int>(MsToSample(HopMs)));
+  auto strongest = [&](double ms) {
+    const int64_t centre = std::llround(ms / HopMs);
+    double most = 0;
+    for (int64_t k = centre - ReachMs / HopMs; k <= centre + ReachMs / HopMs; ++k)
+      if (k >= 0 && k < static_cast<int64_t>(flux.size())) most = std::max(most, flux[k]);
+    return most;
+  };
+  double onCuts = 0;
+  for (int32_t base : {TerrainStartMs, LabCutBaseMs})
+    for (int32_t offset : CameraCutOffsets) onCuts += strongest(base + offset) / (2 * CameraCutCount);
+  std::mt19937 random(RandomSeed);
+  double atRandom = 0;
+  for (int n = 0; n < RandomMoments; ++n)
+    atRandom += strongest(RandomFromMs + static_cast<double>(random() % (RandomToMs - RandomFromMs + 1))) / RandomMoments;
+  const double ratio = onCuts / atRandom;
+  std::printf("onset strength on the cuts: %.2f times the random moments'\n", ratio);
+  EXPECT_GE(ratio, LeastRatio);
+}
+
+TEST(SoundtrackFile, FormatLengthLoudnessPeakAndFadeAreKept) {
+  constexpr double LeastLufs = -16, MostLufs = -12, MostPeakDb = -1;
+  constexpr double FadeDepthDb = 20;  // the last second before the end, under the seconds before the fade
+  constexpr double SilenceDb = -60;
+  const DecodedMusic& music = GeneratedMusic();
+  ASSERT_TRUE(music.error.empty()) << music.error;
+  const StereoAudio& audio = music.audio;
+  EXPECT_EQ(audio.sampleRate, SampleRate);
+  EXPECT_EQ(audio.channels, 2);
+  ASSERT_EQ(audio.Frames(), MsToSample(PieceMs));
+  const double loudness = IntegratedLoudness(audio), peak = TruePeakDb(audio);
+  std::printf("integrated loudness %.1f LUFS, true peak %.1f dBFS\n", loudness, peak);
+  EXPECT_GE(loudness, LeastLufs);
+  EXPECT_LE(loudness, MostLufs);
+  EXPECT_LE(peak, MostPeakDb);
+  EXPECT_LE(RmsDb(audio, FadeEndMs - 1000, FadeEndMs), RmsDb(audio, FadeEndMs - 10000, FadeEndMs - 5000) - FadeDepthDb);
+  EXPECT_LE(RmsDb(audio, FadeEndMs, PieceMs), SilenceDb);
+}
+
+// Each section's loudness: a quiet opening, the flights and the laboratory loudest, the wave
+// grid and the smoke falling back.
+TEST(SoundtrackFile, SectionLevelsFollowTheSegments) {
+  struct Level {
+    Section section;
+    double lufs;
+  };
+  constexpr Level Levels[] = {
+      {Section::Intro, -20.0},     {Section::Hit, -16.7},  {Section::Build, -14.2},     {Section::Terrain, -12.9},
+      {Section::Replay, -12.9},    {Section::Breakdown, -15.9}, {Section::Lab, -13.0}, {Section::Greetings, -13.4},
+      {Section::Smoke, -17.4},     {Section::Credits, -15.6},
+  };
+  constexpr double ToleranceLu = 1.0;
+  const DecodedMusic& music = GeneratedMusic();
+  ASSERT_TRUE(music.error.empty()) << music.error;
+  const std::vector<Bar> bars = BuildBars();
+  for (const Level& level : Levels) {
+    int64_t from = -1, to = MsToSample(FadeEndMs);
+    for (size_t b = 0; b < bars.size(); ++b) {
+      if (bars[b].section != level.section) continue;
+      if (from < 0) from = bars[b].start;
+      if (b + 1 < bars.size()) to = bars[b + 1].start;
+    }
+    ASSERT_GE(from, 0);
+    const double lufs = IntegratedLoudness(music.audio, from, to);
+    std::printf("section %d: %.1f LUFS\n", static_cast<int>(level.section), lufs);
+    EXPECT_NEAR(lufs, level.lufs, ToleranceLu) << "section " << static_cast<int>(level.section);
+  }
 }
 
 }  // namespace

@@ -3,13 +3,19 @@
 // Units: positions in beats from a bar's downbeat; lengths in beats; levels 0..1.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string_view>
+#include <utility>
 
 #include "music/harmony.h"
 #include "music/melodies.h"
 #include "music/score.h"
 
 namespace {
+
+// Levels of the hits on the camera cuts.
+constexpr float CutCrashVelocity = 0.95f, CutSnareVelocity = 0.7f, CutStabVelocity = 0.25f, CutTomVelocity = 0.45f;
+constexpr double CutTomPitch = 47;  // MIDI note of the answer's tom (B2)
 
 struct Voicing {
   float velocity, brightness, pan = 0, attackSeconds = 0;
@@ -35,6 +41,7 @@ class Composer {
         case Section::Credits: ComposeCredits(b); break;
       }
     }
+    for (const CutMoment& cut : CutMoments) AccentCut(cut);
   }
 
   std::vector<NoteEvent> TakeEvents() { return std::move(events_); }
@@ -150,11 +157,31 @@ class Composer {
     Hit(Instrument::Crash, bar, 0, velocity, length, -0.2f);
   }
 
-  // The downbeat under a camera cut: a short cymbal, a firmer kick and a brief chord stab.
-  void CutAccent(size_t bar) {
-    Crash(bar, 0.95f, 0.3f);
-    Hit(Instrument::Kick, bar, 0, 0.3f);
-    for (int pitch : ChordAt(bars_[bar]).pad) Add(Instrument::Stab, bar, 0, 0.25, pitch + 12, {0.25f, 0.9f});
+  // The bar holding a sample, and the beat of the sample within it.
+  std::pair<size_t, double> BarAndBeat(int64_t sample) const {
+    size_t b = 0;
+    while (b + 1 < bars_.size() && bars_[b + 1].start <= sample) ++b;
+    return {b, static_cast<double>(sample - bars_[b].start) / bars_[b].beatSamples};
+  }
+
+  // A hit on a camera cut, at its exact moment: a short cymbal and a snare on every cut. The
+  // first cut of a pair lands on a downbeat (on the groove's kick) and adds a chord stab; the
+  // second answers it off the beat with a tom and the stab an octave up; the single cuts at the
+  // end of a flight get both. No extra kick: low notes would spend the limiter's headroom
+  // without making the hit any sharper.
+  void AccentCut(const CutMoment& cut) {
+    const auto [b, beat] = BarAndBeat(std::llround(cut.ms * SampleRate / 1000.0));
+    const Chord chord = ChordAt(bars_[b]);
+    const bool pairStart = cut.row < 2 * CameraCutPairCount && cut.row % 2 == 0;
+    const bool pairAnswer = cut.row < 2 * CameraCutPairCount && cut.row % 2 == 1;
+    Hit(Instrument::Crash, b, beat, CutCrashVelocity, 0.3f, pairAnswer ? 0.3f : -0.3f);
+    Hit(Instrument::Snare, b, beat, CutSnareVelocity, 0.8f, 0.1f);
+    if (!pairAnswer)
+      for (int pitch : chord.pad) Add(Instrument::Stab, b, beat, 0.25, pitch + 12, {CutStabVelocity, 0.9f});
+    if (!pairStart) {
+      Hit(Instrument::Tom, b, beat, CutTomVelocity, 0.5f, -0.2f, CutTomPitch);
+      for (int pitch : chord.pad) Add(Instrument::Stab, b, beat, 0.25, pitch + 24, {CutStabVelocity, 0.9f});
+    }
   }
 
   // The groove sections: eight bars of groove, the theme, its answer, a fill every eight
@@ -224,9 +251,8 @@ class Composer {
   void ComposeTerrain(size_t b) {
     const Bar& bar = bars_[b];
     const int i = bar.index;
-    // Cymbals mark every cut pair (even bars from 2); the eight-bar phrases get a full crash.
+    // The eight-bar phrases get a full crash; the cuts get their own hits (AccentCut).
     if (i % 8 == 0) Crash(b, 0.75f, 1.0f);
-    if (i % 2 == 0 && i > 0) CutAccent(b);
     if (i == 0) Hit(Instrument::Boom, b, 0, 0.55f);
     FourOnTheFloor(b, 0.85f);
     Backbeat(b, 0.6f);
@@ -310,9 +336,8 @@ class Composer {
     if (i == 0) {
       Crash(b, 0.85f, 1.0f);
       Hit(Instrument::Boom, b, 0, 0.55f);
-    } else if (i % 2 == 0) {
-      if (i % 8 == 0) Crash(b, 0.7f, 1.0f);
-      CutAccent(b);
+    } else if (i % 8 == 0) {
+      Crash(b, 0.7f, 1.0f);
     }
     // Broken kick pattern, snare on two and four, busy hats.
     for (double beat : {0.0, 0.75, 2.0, 2.5, 4.0})

@@ -37,6 +37,12 @@ void AppendBlock(const Block& block, std::vector<Bar>& bars) {
   }
 }
 
+// Two 4/4 bars from each cut pair to the next, counted from `baseMs`.
+void AppendCutPairs(Section section, double baseMs, std::vector<Block>& blocks) {
+  for (int k = 0; k < LastCutPair; ++k)
+    blocks.push_back({section, baseMs + CutPairOffsetsMs[k], baseMs + CutPairOffsetsMs[k + 1], Bars(2)});
+}
+
 }  // namespace
 
 CutLine FitCutLine() {
@@ -58,32 +64,31 @@ CutLine FitCutLine() {
 std::vector<Bar> BuildBars() {
   const CutLine line = FitCutLine();
   const double beatMs = line.spacingMs / BeatsPerCutPair;
-  // The grid of each cut segment starts one cut pair (two bars) before its first pair.
+  // The grid of each cut segment starts one cut pair (two bars) before its first pair; from
+  // there every pair spans two bars up to the next pair, so each pair's first cut falls on a
+  // downbeat exactly (the tempo follows the table's wobble of a few per cent at most).
   const double terrainAnchor = TerrainStartMs + line.firstMs - line.spacingMs;
-  const double terrainLastPair = TerrainStartMs + line.firstMs + LastCutPair * line.spacingMs;
   const double labAnchor = LabCutBaseMs + line.firstMs - line.spacingMs;
-  const double labLastPair = LabCutBaseMs + line.firstMs + LastCutPair * line.spacingMs;
-  const int pairBars = 2 * LastCutPair + 2;
 
   // The laboratory's first bar starts on the grid's second beat, just after the picture
   // changes at 87600 ms, and is a 3/4 bar; the last bar of both grids stretches to 5/4 to
   // reach the next section's start.
-  std::vector<int> labBars = Bars(pairBars);
-  labBars.front() = 3;
-  const std::vector<Block> blocks = {
+  std::vector<Block> blocks = {
       {Section::Intro, 0, HitMs, Bars(5)},
       {Section::Hit, HitMs, BuildMs, Bars(1)},
       {Section::Build, BuildMs, terrainAnchor, Bars(10)},
-      {Section::Terrain, terrainAnchor, terrainLastPair, Bars(pairBars)},
-      {Section::Terrain, terrainLastPair, ReplayMs, {4, 5}},
-      {Section::Replay, ReplayMs, BreakdownMs, Bars(8)},
-      {Section::Breakdown, BreakdownMs, labAnchor + beatMs, Bars(8)},
-      {Section::Lab, labAnchor + beatMs, labLastPair, labBars},
-      {Section::Lab, labLastPair, GreetingsMs, {4, 5}},
-      {Section::Greetings, GreetingsMs, SmokeMs, Bars(16)},
-      {Section::Smoke, SmokeMs, CreditsMs, Bars(16)},
-      {Section::Credits, CreditsMs, FadeEndMs, Bars(15)},
+      {Section::Terrain, terrainAnchor, TerrainStartMs + CutPairOffsetsMs[0], Bars(2)},
   };
+  AppendCutPairs(Section::Terrain, TerrainStartMs, blocks);
+  blocks.push_back({Section::Terrain, TerrainStartMs + CutPairOffsetsMs[LastCutPair], ReplayMs, {4, 5}});
+  blocks.push_back({Section::Replay, ReplayMs, BreakdownMs, Bars(8)});
+  blocks.push_back({Section::Breakdown, BreakdownMs, labAnchor + beatMs, Bars(8)});
+  blocks.push_back({Section::Lab, labAnchor + beatMs, LabCutBaseMs + CutPairOffsetsMs[0], {3, 4}});
+  AppendCutPairs(Section::Lab, LabCutBaseMs, blocks);
+  blocks.push_back({Section::Lab, LabCutBaseMs + CutPairOffsetsMs[LastCutPair], GreetingsMs, {4, 5}});
+  blocks.push_back({Section::Greetings, GreetingsMs, SmokeMs, Bars(16)});
+  blocks.push_back({Section::Smoke, SmokeMs, CreditsMs, Bars(16)});
+  blocks.push_back({Section::Credits, CreditsMs, FadeEndMs, Bars(15)});
   std::vector<Bar> bars;
   for (const Block& block : blocks) AppendBlock(block, bars);
   // Number the bars within their sections.

@@ -31,6 +31,22 @@ inline constexpr std::array<double, CameraCutPairCount> CutPairOffsetsMs = [] {
   for (int k = 0; k < CameraCutPairCount; ++k) offsets[k] = CameraCutOffsets[2 * k];
   return offsets;
 }();
+// A camera cut of the terrain flight or the laboratory: its moment in ms of the timeline and
+// its row in the cut table (even rows below 2 * CameraCutPairCount start a pair, the odd ones
+// answer it 0.16 to 0.28 s later, the last rows come singly).
+struct CutMoment {
+  double ms;
+  int row;
+};
+inline constexpr int CutMomentCount = 2 * CameraCutCount;
+inline constexpr std::array<CutMoment, CutMomentCount> CutMoments = [] {
+  std::array<CutMoment, CutMomentCount> moments{};
+  for (int k = 0; k < CameraCutCount; ++k) {
+    moments[k] = {static_cast<double>(TerrainStartMs + CameraCutOffsets[k]), k};
+    moments[CameraCutCount + k] = {static_cast<double>(LabCutBaseMs + CameraCutOffsets[k]), k};
+  }
+  return moments;
+}();
 inline constexpr double PieceMs = 201000;              // file length: a little past the end of the show
 inline constexpr double FadeEndMs = TimelineEndMs;     // silent from here on
 
