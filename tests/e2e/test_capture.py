@@ -10,6 +10,8 @@ import threading
 import unittest
 import zlib
 
+from test_player import data_copy
+
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
 DATA = os.environ["VANTRELLINE_DATA_DIR"]
 RUN_TIMEOUT_S = 300
@@ -18,15 +20,19 @@ RUN_TIMEOUT_S = 300
 BENCHMARK_CAPTURE_TIMEOUT_S = 1200
 # A short span across a segment boundary (title into the terrain fade-in).
 SPAN = ["--from", "24800", "--until", "25700"]
+# A frame of that span in the capture at 20 frames per second and the same moment as a
+# screenshot: frame k shows 24800 + 50 k ms.
+CAPTURED_FRAME = "frame_000010.png"
+SAME_MOMENT = "25300"
 # Peak memory of a screenshot run over that of the benchmark of the same span: both hold
 # one frame at a time, so they differ by little more than the measuring noise.
 PEAK_MEMORY_RATIO = 1.15
 
 
-def run(args, env=None, timeout=RUN_TIMEOUT_S):
+def run(args, env=None, timeout=RUN_TIMEOUT_S, data=DATA):
     env = dict(os.environ if env is None else env)
     env["VANTRELLINE_NO_MESSAGE_BOXES"] = "1"
-    return subprocess.run([PLAYER, "--data", DATA] + args, env=env, capture_output=True,
+    return subprocess.run([PLAYER, "--data", data] + args, env=env, capture_output=True,
                           text=True, timeout=timeout)
 
 
@@ -64,6 +70,12 @@ def read_png_chunks(path):
     return types, zlib.decompress(image)  # zlib checks the stream's own checksum
 
 
+def pixels(path):
+    """The decoded picture as a binary PPM."""
+    return subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, timeout=60,
+                          check=True).stdout
+
+
 def probe(path):
     """The video file's streams as ffprobe reports them."""
     out = subprocess.run(["ffprobe", "-v", "error", "-count_frames", "-show_entries",
@@ -98,6 +110,18 @@ class Capture(unittest.TestCase):
             types, image = read_png_chunks(os.path.join(self.path("a"), name))
             self.assertEqual((types[0], types[-1], set(types[1:-1])), ("IHDR", "IEND", {"IDAT"}), name)
             self.assertEqual(len(image), 121 * (1 + 161 * 3), name)  # a filter byte before each row
+
+    def test_a_captured_frame_is_the_screenshot_of_the_same_moment(self):
+        # An odd size: rows of odd length, where a read-back of the wrong size or order shows.
+        size = ["--mode", "161x121", "--fps", "20"]
+        result = run(size + ["--capture", self.path("frames")] + SPAN)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        shot = self.path("shot.png")
+        result = run(size + ["--from", SPAN[1], "--screenshot", SAME_MOMENT + ":" + shot])
+        self.assertEqual(result.returncode, 0, result.stderr)
+        captured = pixels(os.path.join(self.path("frames"), CAPTURED_FRAME))
+        self.assertEqual(captured, pixels(shot))
+        self.assertGreater(len(set(captured[-161 * 121 * 3:])), 16, "a frame with little in it")
 
     def test_video_has_the_frames_and_the_soundtrack_of_the_span(self):
         for name in ("demo.mp4", "demo.webm"):
@@ -147,6 +171,26 @@ class Capture(unittest.TestCase):
                 self.assertEqual(result.stderr.count("capture failed"), 1, result.stderr)
         self.assertFalse(os.path.exists(self.path("x.mp4")))
         self.assertFalse(os.path.exists(self.path("x.mp4.partial")))
+
+
+    def test_the_encoders_complaint_is_shown_and_the_probers_is_not(self):
+        # ffmpeg's reason for failing reaches the user; ffprobe's words about a soundtrack
+        # that does not decode do not: the player's own line says what it means.
+        fake_bin = self.path("bin")
+        os.mkdir(fake_bin)
+        with open(os.path.join(fake_bin, "ffmpeg"), "w") as f:
+            f.write("#!/bin/sh\necho 'fake encoder: the disk is on fire' >&2\nexit 1\n")
+        os.chmod(os.path.join(fake_bin, "ffmpeg"), 0o755)
+        result = run(["--mode", "64x48", "--capture", self.path("x.mp4")] + SPAN, env=dict(os.environ, PATH=fake_bin))
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("fake encoder: the disk is on fire", result.stderr.splitlines())
+
+        data = data_copy(self.path("copy"), {"music.mp3": b"not a soundtrack\n" * 1000})
+        result = run(["--mode", "64x48", "--capture", self.path("y.mp4")] + SPAN, data=data)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        lines = [line for line in result.stderr.splitlines() if line.strip()]
+        self.assertIn("cannot be decoded; the video has no audio", result.stderr)
+        self.assertEqual([line for line in lines if not line.startswith("vantrelline: ")], [], result.stderr)
 
 
 class Benchmark(unittest.TestCase):

@@ -1,6 +1,8 @@
 """Every way a real-time run can end, in a real window on a private Xvfb with the sound live
 (SDL's dummy audio driver runs the device, the streams and the mixer thread). Each end must
-give its documented exit code and lines, and the player must never die by a signal.
+give its documented exit code and lines, and the player must never die by a signal. Every
+run also records its shutdown calls (shutdown_trace.c, preloaded): whatever the end, the
+sound stops before the display mode is given back and the window closes.
 
 Also the picture's place on the screen: full screen on a desktop without the chosen mode,
 a resized window, and the F11 / Alt+Enter toggle under a window manager.
@@ -17,12 +19,14 @@ import threading
 import time
 import unittest
 
-from test_player import base_env, find_window, without_sound_device
+from test_player import base_env, data_copy, find_window, without_sound_device
 from xvfb import Xvfb
 
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
 DATA = os.environ["VANTRELLINE_DATA_DIR"]
 SEND_CLOSE = os.environ["VANTRELLINE_X11_SEND_CLOSE"]
+SHUTDOWN_TRACE = os.environ["VANTRELLINE_SHUTDOWN_TRACE"]
+DISPLAY_STEPS = ("mode", "window", "video")
 RUN_TIMEOUT_S = 600
 WINDOW_TIMEOUT_S = 60
 LOST_DISPLAY_TIMEOUT_S = 10
@@ -36,6 +40,7 @@ EXIT_SHORT_SCENE = 100
 QUIT_LINE_FIELDS = 3
 LOST_DISPLAY_LINE = "vantrelline: the connection to the display was lost"
 WINDOWED = ["--mode", "640x480", "--windowed"]
+SERVER_MODE = "1024x768"  # the size of a default Xvfb server's screen
 FIRST_SCENE = os.path.join("3ddata", "terep1cam.3dv")  # the loading phase reads it first
 NO_CAMERA_SCENE = os.path.join("3ddata", "terep2cam.3dv")  # drawn from 25500 ms on
 
@@ -43,22 +48,6 @@ NO_CAMERA_SCENE = os.path.join("3ddata", "terep2cam.3dv")  # drawn from 25500 ms
 # counts, field of view, near and far plane, the two camera key counts.
 SCENE_WITHOUT_CAMERA = bytes(2) + bytes([5]) + b"nocam" + bytes(250) + struct.pack(
     "<3i3f2i", 3, 0, 0, 0.785398, 0.5, 100.0, 0, 0)
-
-
-def data_copy(tmp, replace):
-    """A copy of the data set (links) with the files named in `replace` (relative name ->
-    bytes, or None for a FIFO) put in their place."""
-    copy = os.path.join(tmp, "data")
-    shutil.copytree(DATA, copy, copy_function=os.symlink)
-    for name, content in replace.items():
-        path = os.path.join(copy, name)
-        os.remove(path)
-        if content is None:
-            os.mkfifo(path)
-        else:
-            with open(path, "wb") as f:
-                f.write(content)
-    return copy
 
 
 def grab(window, env, check=True):
@@ -122,8 +111,12 @@ class Ends(unittest.TestCase):
         self.tmp = tmp.name
 
     def start(self, args, data=DATA):
-        proc = subprocess.Popen([PLAYER, "--data", data] + args, env=self.env, stdout=subprocess.PIPE,
+        trace = tempfile.NamedTemporaryFile(dir=self.tmp, suffix=".trace", delete=False).name
+        env = dict(self.env, VANTRELLINE_SHUTDOWN_TRACE_FILE=trace,
+                   LD_PRELOAD=" ".join(filter(None, [SHUTDOWN_TRACE, self.env.get("LD_PRELOAD")])))
+        proc = subprocess.Popen([PLAYER, "--data", data] + args, env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
+        proc.trace = trace
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         return proc
 
@@ -134,9 +127,22 @@ class Ends(unittest.TestCase):
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env, timeout=10)
         subprocess.run(["xdotool", "key", "--window", window, key], env=self.env, timeout=10, check=True)
 
-    def finish(self, proc, timeout=RUN_TIMEOUT_S):
+    def finish(self, proc, timeout=RUN_TIMEOUT_S, window_closed=True, mode_changed=False, sound_started=True):
+        """Waits for the end; checks that it was no signal and the order of the shutdown
+        calls (without a display server no window can be closed)."""
         out, err = proc.communicate(timeout=timeout)
         self.assertGreaterEqual(proc.returncode, 0, "died by signal %d\n%s" % (-proc.returncode, err[-3000:]))
+        with open(proc.trace) as f:
+            steps = f.read().split()
+        self.assertEqual("sound" in steps, sound_started, steps)
+        if sound_started:
+            first_sound = steps.index("sound")
+            self.assertFalse(set(steps[:first_sound]) & set(DISPLAY_STEPS),
+                             "display taken down before the sound: %s" % steps)
+        self.assertEqual("window" in steps, window_closed, steps)
+        self.assertEqual("mode" in steps, mode_changed, steps)
+        if mode_changed:
+            self.assertLess(steps.index("mode"), steps.index("window"), steps)
         return proc.returncode, out, err
 
     def assert_quit_line(self, code, out, err):
@@ -169,10 +175,18 @@ class Ends(unittest.TestCase):
         window = self.window()
         wait_for_show(window, self.env)
         proc.send_signal(signal.SIGINT)  # ends with the quit line, as Escape does
-        code, out, err = self.finish(proc)
+        code, out, err = self.finish(proc, sound_started=False)
         self.assertGreater(self.assert_quit_line(code, out, err), 46000)
         self.assertEqual(out.split()[-2], "0", out)  # the music position
         self.assertNotIn("Sound", err)
+
+    def test_escape_in_full_screen_gives_the_mode_back_after_the_sound(self):
+        # The server's own size: full screen in that mode changes the display mode.
+        proc = self.start(["--mode", SERVER_MODE, "--fullscreen", "--from", "46000"])
+        window = self.window()
+        wait_for_show(window, self.env)
+        self.key(window, "Escape")
+        self.assert_quit_line(*self.finish(proc, mode_changed=True))
 
     def test_escape_during_loading_quits_before_the_first_frame(self):
         # The first scene file is a FIFO: loading waits on it until the Escape is queued.
@@ -205,7 +219,7 @@ class Ends(unittest.TestCase):
         proc = self.start(WINDOWED + ["--from", "46000"])
         wait_for_show(self.window(), self.env)
         self.server.stop()
-        code, out, err = self.finish(proc, timeout=LOST_DISPLAY_TIMEOUT_S)
+        code, out, err = self.finish(proc, timeout=LOST_DISPLAY_TIMEOUT_S, window_closed=False)
         self.assertNotEqual(code, 0)
         self.assertIn(LOST_DISPLAY_LINE, err.splitlines())
 

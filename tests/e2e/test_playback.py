@@ -16,6 +16,8 @@ QUIT_LINE = re.compile(r"^(-?[0-9]+) ([0-9]+) ([0-9]+\.[0-9]{8})$")
 BYTES_PER_MS = 176.4  # the music position: 16-bit stereo PCM at 44100 Hz
 WAIT_TRIES = 60
 WAIT_PAUSE_S = 0.4
+TIMELINE_END_MS = 200700
+STEP_FROM_MS = 100000  # the laboratory: its camera moves in every frame
 
 
 def quit_line(out):
@@ -145,6 +147,28 @@ class Playback(unittest.TestCase):
         ms, position, ratio = run.quit()
         self.assertEqual(ms, 10000)
         self.assertAlmostEqual(ratio, BYTES_PER_MS, delta=BYTES_PER_MS / 100)
+
+    def test_page_down_and_page_up_go_to_the_next_and_the_previous_segment_start(self):
+        # Segments start at 0, 7501, 9601 and 25001: three segments on, then one back.
+        (at_third,) = offline_frames(["--from", "9601"], [9601])
+        run = PlayerRun(self)
+        run.keys("space", "Home", "Next", "Next", "Next", "Prior")
+        run.wait_for_picture(at_third, "the start of the third segment")
+        ms, _, _ = run.quit()
+        self.assertEqual(ms, 9601)
+
+    def test_a_step_after_a_pause_without_a_jump_is_one_sixtieth_on(self):
+        # On the fixed-step clock frame k shows FROM + floor(k * 1000 / 60) ms. Paused on a
+        # frame after the first, with no jump before, one step shows that time + 16 ms.
+        run = PlayerRun(self, ["--from", str(STEP_FROM_MS), "--fps", "60"])
+        run.wait_for_show()
+        run.keys("space")
+        paused = run.wait_for_still()
+        run.keys("period")
+        run.wait_for_still(unlike=paused)
+        ms, _, _ = run.quit()
+        frame_times = {STEP_FROM_MS + k * 1000 // 60 for k in range(1, (TIMELINE_END_MS - STEP_FROM_MS) * 60 // 1000)}
+        self.assertTrue(ms - 16 in frame_times, "the step showed %d ms, not a shown frame's time + 16" % ms)
 
     def test_jumps_and_steps_draw_what_a_run_started_there_draws(self):
         # A run from 80000 at 60 frames per second, its frames 0 and 2: the first frame of

@@ -2,6 +2,7 @@
 exit codes and the lines on standard output. Every subprocess has a timeout."""
 import os
 import re
+import shutil
 import subprocess
 import tempfile
 import time
@@ -39,6 +40,22 @@ def find_window(name, env, visible=False):
         if time.monotonic() > deadline:
             raise AssertionError("no window named %r: %s" % (name, result.stderr))
         time.sleep(WINDOW_RETRY_S)
+
+
+def data_copy(tmp, replace):
+    """A copy of the data set (links) with the files named in `replace` (relative name ->
+    bytes, or None for a FIFO) put in their place."""
+    copy = os.path.join(tmp, "data")
+    shutil.copytree(DATA, copy, copy_function=os.symlink)
+    for name, content in replace.items():
+        path = os.path.join(copy, name)
+        os.remove(path)
+        if content is None:
+            os.mkfifo(path)
+        else:
+            with open(path, "wb") as f:
+                f.write(content)
+    return copy
 
 
 def base_env():
