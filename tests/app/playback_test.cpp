@@ -71,17 +71,12 @@ class PlaybackPasses : public ::testing::Test {
     UseChosenSize(context.width(), context.height());
     DisableSound();
   }
-  // StartPlayback keeps the loaded GL state on the attribute stack: one entry per start.
-  void TearDown() override {
-    for (; starts_ > 0; --starts_) glPopAttrib();
-  }
 
   void Start() {
     ResetClock();
     ResetKeyQueue();
     UseFixedStepClock(0, Fps);
     StartPlayback(TimelineEndMs);
-    ++starts_;
     StartTimelineAt(StartMs);
     Pass();
   }
@@ -98,9 +93,6 @@ class PlaybackPasses : public ::testing::Test {
     for (int32_t key : keys) QueueKeyPress(key, false);
     for (int i = 0; i < passes; ++i) Pass();
   }
-
- private:
-  int starts_ = 0;
 };
 
 // From a pause at 100016 ms (one frame after the start), two passes after each key.
