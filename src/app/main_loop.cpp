@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/process_exit.h"
+#include "render/render.h"
 #include "segments/load_assets.h"
 #include "segments/segment_schedule.h"
 #include "segments/timeline_pass.h"
@@ -84,6 +85,7 @@ bool RunShowPass() {
   SoundUpdate();
   bool goOn = !Loop.frameHook || Loop.frameHook(TimelineMs);
   EndPlaybackPass();
+  FlushDraws();
   PresentFrame();
   NotePassDurationUs(ReadWallClockUs() - passStartUs);
   AdvanceFixedStepClock();

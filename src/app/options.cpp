@@ -70,7 +70,7 @@ bool ParseScreenshot(std::string_view text, ProgramOptions& options) {
   return true;
 }
 
-enum class ValueKind { None, Text, Milliseconds, Fps, Mode, Screenshot };
+enum class ValueKind { None, Text, Milliseconds, Fps, Mode, Screenshot, Renderer };
 
 struct OptionRule {
   std::string_view name;
@@ -100,6 +100,7 @@ const OptionRule OptionRules[] = {
     {"--benchmark-json", ValueKind::Text, "FILE"},
     {"--benchmark-capture", ValueKind::None, ""},
     {"--dump-scene", ValueKind::Text, "FILE"},
+    {"--renderer", ValueKind::Renderer, "fixed or shader"},
 };
 
 const OptionRule* FindOption(std::string_view name) {
@@ -126,6 +127,10 @@ bool ApplyValue(const OptionRule& rule, std::string_view value, ProgramOptions& 
       return ParseMode(value, options);
     case ValueKind::Screenshot:
       return ParseScreenshot(value, options);
+    case ValueKind::Renderer:
+      if (value != "fixed" && value != "shader") return false;
+      options.renderer = value == "shader" ? RenderPath::Shader : RenderPath::Fixed;
+      return true;
     case ValueKind::Fps: {
       auto fps = ParseInt(value, 1, MaxFramesPerSecond);
       if (fps) options.fps = *fps;
@@ -242,6 +247,8 @@ std::string UsageText() {
          "  --benchmark-capture     the benchmark, then the same span captured to a temporary\n"
          "                          file of each form, five rounds, the fastest times side by side\n"
          "  --dump-scene FILE       print a scene file as text and exit\n"
+         "  --renderer fixed|shader draw with OpenGL 1.x calls (default) or batched arrays and\n"
+         "                          one GLSL program\n"
          "\n"
          "The offline modes (--screenshot, --capture, --benchmark) use a fixed-step clock\n"
          "(--fps, default 60), need no display or sound card and exit with 0.\n"

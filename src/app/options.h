@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/render.h"
 #include "platform/exit_codes.h"
 #include "segments/data_set.h"
 
@@ -33,6 +34,7 @@ struct ProgramOptions {
   std::string benchmarkJson;   // --benchmark-json
   bool benchmarkCapture = false;  // --benchmark-capture: also the cost of each capture form
   std::string dumpScene;       // --dump-scene
+  RenderPath renderer = RenderPath::Fixed;  // --renderer fixed|shader
 };
 
 constexpr int32_t OfflineDefaultFps = 60;

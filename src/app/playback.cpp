@@ -13,6 +13,7 @@
 #include "app/playback_picture.h"
 #include "platform/clock.h"
 #include "platform/display.h"
+#include "render/render.h"
 #include "platform/key_queue.h"
 #include "segments/data_set.h"
 #include "segments/segment_schedule.h"
@@ -182,6 +183,7 @@ bool BeginPlaybackPass() {
   if (Playback.presentNow || now - Playback.presentedAt >= PausedPresentMs) {
     DrawKeptFrame(DisplayWidth(), DisplayHeight());
     if (Playback.statusLine) DrawStatusLine(StatusText(), DisplayWidth(), DisplayHeight());
+    FlushDraws();
     PresentFrame();
     Playback.presentedAt = now;
     Playback.presentNow = false;

@@ -208,7 +208,7 @@ int RunProgram(const ProgramOptions& givenOptions) {
   CreateDisplayWindow(Settings.width, Settings.height, Settings.colourBits, false, Settings.fullScreen);
   StartSound(options.sound && !offline);
   AddStreamFile(SoundtrackFile);
-  InitRender();
+  InitRender(options.renderer);
   SetTimelineEnd(options.untilMs);
   if (offline) SetNormalEndExitCode(ExitSuccess);
   // After the loading passes, right before the first frame.

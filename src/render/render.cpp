@@ -1,12 +1,17 @@
-// The fixed-function path: each call maps onto OpenGL 1.x (and GLU for the projection
-// helpers). The draw state of the last draw is kept as a value; a draw changes only what
-// differs, in the manner of a state bit field compared with the one set before.
+// The render layer's calls on both paths. The fixed path maps each call onto OpenGL 1.x
+// (and GLU for the projection helpers): the draw state of the last draw is kept as a value
+// and a draw changes only what differs, in the manner of a state bit field compared with
+// the one set before. The shader path keeps the matrix stacks on the CPU and hands whole
+// primitives to render/shader_path.
 #include "render/render.h"
 
 #include <cstddef>
+#include <cstdio>
 
 #include "platform/gl.h"
+#include "render/matrix.h"
 #include "render/mip_chain.h"
+#include "render/shader_path.h"
 
 namespace {
 
@@ -15,13 +20,25 @@ constexpr GLenum MatrixReads[MatrixStackCount] = {GL_MODELVIEW_MATRIX, GL_PROJEC
 constexpr int DefaultUnpackAlignment = 4;
 
 struct RenderModule {
-  DrawState applied;        // what GL holds now
+  RenderPath path = RenderPath::Fixed;
+  DrawState applied;        // what GL holds now (fixed path)
   MatrixStack selected = MatrixStack::ModelView;
   TextureHandle texture = 0;
   std::array<float, 4> colour{1.0f, 1.0f, 1.0f, 1.0f};
   std::array<float, 2> texCoord{0.0f, 0.0f};
+  // The shader path's matrix stacks (the top is the current matrix) and primitive.
+  std::array<std::vector<Matrix>, MatrixStackCount> stacks;
+  DrawState drawing;
 };
 RenderModule Render;
+
+bool Batched() { return Render.path == RenderPath::Shader; }
+
+Matrix& Top() { return Render.stacks[static_cast<int>(Render.selected)].back(); }
+Matrix& TopOf(MatrixStack stack) { return Render.stacks[static_cast<int>(stack)].back(); }
+
+// The shader path multiplies the current matrix on the right, as GL does.
+void MultiplyTop(const Matrix& m) { Top() = MultiplyMatrices(Top(), m); }
 
 void Enable(GLenum capability, bool on) {
   if (on) glEnable(capability);
@@ -72,8 +89,13 @@ GLint WrapMode(TextureWrap wrap) { return wrap == TextureWrap::Clamp ? GL_CLAMP 
 
 }  // namespace
 
-void InitRender() {
+void InitRender(RenderPath path) {
   Render = RenderModule{};
+  for (auto& stack : Render.stacks) stack.assign(1, IdentityMatrix());
+  if (path == RenderPath::Shader) {
+    if (StartShaderPath()) Render.path = RenderPath::Shader;
+    else std::fprintf(stderr, "vantrelline: the shader path cannot start; drawing with the fixed path\n");
+  }
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glClearDepth(1.0);
   glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
@@ -88,63 +110,135 @@ void InitRender() {
   ApplyDrawState(DrawState{}, true);
 }
 
+RenderPath CurrentRenderPath() { return Render.path; }
+
+void FlushDraws() {
+  if (Batched()) ShaderFlush();
+}
+
 void BeginDraw(Primitive primitive, const DrawState& state) {
+  if (Batched()) {
+    Render.drawing = state;
+    ShaderBegin(primitive);
+    return;
+  }
   ApplyDrawState(state, false);
   glBegin(PrimitiveMode(primitive));
 }
 
-void EmitVertex(float x, float y, float z) { glVertex3f(x, y, z); }
+void EmitVertex(float x, float y, float z) {
+  if (!Batched()) {
+    glVertex3f(x, y, z);
+    return;
+  }
+  const float position[3] = {x, y, z};
+  ShaderVertex(position, Render.texCoord.data(), Render.colour.data());
+}
 
-void EndDraw() { glEnd(); }
+void EndDraw() {
+  if (!Batched()) {
+    glEnd();
+    return;
+  }
+  ShaderEnd(Render.drawing, Render.texture,
+            MultiplyMatrices(TopOf(MatrixStack::Projection), TopOf(MatrixStack::ModelView)),
+            TopOf(MatrixStack::Texture));
+}
 
 void SetTexCoord(float s, float t) {
   Render.texCoord = {s, t};
-  glTexCoord2f(s, t);
+  if (!Batched()) glTexCoord2f(s, t);
 }
 
 void SetColour(float r, float g, float b, float a) {
   Render.colour = {r, g, b, a};
-  glColor4f(r, g, b, a);
+  if (!Batched()) glColor4f(r, g, b, a);
 }
 
 void DrawRect(float x0, float y0, float x1, float y1, const DrawState& state) {
-  ApplyDrawState(state, false);
-  glRectf(x0, y0, x1, y1);
+  if (!Batched()) {
+    ApplyDrawState(state, false);
+    glRectf(x0, y0, x1, y1);
+    return;
+  }
+  BeginDraw(Primitive::Quads, state);
+  EmitVertex(x0, y0);
+  EmitVertex(x1, y0);
+  EmitVertex(x1, y1);
+  EmitVertex(x0, y1);
+  EndDraw();
 }
 
 void SelectMatrix(MatrixStack stack) {
   Render.selected = stack;
-  glMatrixMode(MatrixModes[static_cast<int>(stack)]);
+  if (!Batched()) glMatrixMode(MatrixModes[static_cast<int>(stack)]);
 }
 
 void ResetMatrices() {
   for (MatrixStack stack : {MatrixStack::Texture, MatrixStack::ModelView, MatrixStack::Projection}) {
     SelectMatrix(stack);
-    glLoadIdentity();
+    LoadIdentity();
   }
 }
 
-void LoadIdentity() { glLoadIdentity(); }
-void PushMatrix() { glPushMatrix(); }
-void PopMatrix() { glPopMatrix(); }
-void Translate(float x, float y, float z) { glTranslatef(x, y, z); }
-void Rotate(float degrees, float x, float y, float z) { glRotatef(degrees, x, y, z); }
-void Scale(float x, float y, float z) { glScalef(x, y, z); }
+void LoadIdentity() {
+  if (Batched()) Top() = IdentityMatrix();
+  else glLoadIdentity();
+}
+
+void PushMatrix() {
+  if (!Batched()) {
+    glPushMatrix();
+    return;
+  }
+  auto& stack = Render.stacks[static_cast<int>(Render.selected)];
+  stack.push_back(stack.back());
+}
+
+void PopMatrix() {
+  if (!Batched()) {
+    glPopMatrix();
+    return;
+  }
+  auto& stack = Render.stacks[static_cast<int>(Render.selected)];
+  if (stack.size() > 1) stack.pop_back();
+}
+
+void Translate(float x, float y, float z) {
+  if (Batched()) MultiplyTop(TranslationMatrix(x, y, z));
+  else glTranslatef(x, y, z);
+}
+
+void Rotate(float degrees, float x, float y, float z) {
+  if (Batched()) MultiplyTop(RotationMatrix(degrees, x, y, z));
+  else glRotatef(degrees, x, y, z);
+}
+
+void Scale(float x, float y, float z) {
+  if (Batched()) MultiplyTop(ScaleMatrix(x, y, z));
+  else glScalef(x, y, z);
+}
 
 void Ortho(double left, double right, double bottom, double top, double near, double far) {
-  glOrtho(left, right, bottom, top, near, far);
+  if (Batched()) MultiplyTop(OrthoMatrix(left, right, bottom, top, near, far));
+  else glOrtho(left, right, bottom, top, near, far);
 }
 
 void Perspective(double fovYDegrees, double aspect, double near, double far) {
-  gluPerspective(fovYDegrees, aspect, near, far);
+  if (Batched()) MultiplyTop(PerspectiveMatrix(fovYDegrees, aspect, near, far));
+  else gluPerspective(fovYDegrees, aspect, near, far);
 }
 
 void LookAt(double eyeX, double eyeY, double eyeZ, double targetX, double targetY, double targetZ, double upX,
             double upY, double upZ) {
-  gluLookAt(eyeX, eyeY, eyeZ, targetX, targetY, targetZ, upX, upY, upZ);
+  if (Batched()) MultiplyTop(LookAtMatrix(eyeX, eyeY, eyeZ, targetX, targetY, targetZ, upX, upY, upZ));
+  else gluLookAt(eyeX, eyeY, eyeZ, targetX, targetY, targetZ, upX, upY, upZ);
 }
 
-void LoadMatrix(const Matrix& matrix) { glLoadMatrixf(matrix.data()); }
+void LoadMatrix(const Matrix& matrix) {
+  if (Batched()) Top() = matrix;
+  else glLoadMatrixf(matrix.data());
+}
 
 TextureHandle CreateTexture(const uint8_t* pixels, int width, int height, int channels) {
   if (!pixels || width <= 0 || height <= 0 || channels < 3 || channels > 4) return 0;
@@ -181,6 +275,7 @@ TextureHandle CreateFrameTexture(int width, int height) {
 }
 
 void CopyFrameToTexture(TextureHandle texture, int width, int height) {
+  FlushDraws();
   glBindTexture(GL_TEXTURE_2D, texture);
   glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, width, height);
   glBindTexture(GL_TEXTURE_2D, Render.texture);
@@ -188,11 +283,12 @@ void CopyFrameToTexture(TextureHandle texture, int width, int height) {
 
 void BindTexture(TextureHandle texture) {
   Render.texture = texture;
-  glBindTexture(GL_TEXTURE_2D, texture);
+  if (!Batched()) glBindTexture(GL_TEXTURE_2D, texture);
 }
 
 void DeleteTexture(TextureHandle texture) {
   if (texture == 0) return;
+  FlushDraws();
   if (Render.texture == texture) BindTexture(0);
   glDeleteTextures(1, &texture);
 }
@@ -204,21 +300,43 @@ void SetTextureWrap(TextureHandle texture, TextureWrap wrap) {
   glBindTexture(GL_TEXTURE_2D, Render.texture);
 }
 
-void ClearColourAndDepth() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
-void ClearDepth() { glClear(GL_DEPTH_BUFFER_BIT); }
-void SetViewport(int x, int y, int width, int height) { glViewport(x, y, width, height); }
+namespace {
+// A clear writes depth only where the depth mask lets it, and the last draw may have closed
+// it: it is opened for the clear and set back to what that draw asked for.
+void ClearBuffers(GLbitfield buffers) {
+  FlushDraws();
+  glDepthMask(GL_TRUE);
+  glClear(buffers);
+  if (!Batched()) glDepthMask(Render.applied.depthWrite ? GL_TRUE : GL_FALSE);
+}
+}  // namespace
+
+void ClearColourAndDepth() { ClearBuffers(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+void ClearDepth() { ClearBuffers(GL_DEPTH_BUFFER_BIT); }
+
+void SetViewport(int x, int y, int width, int height) {
+  FlushDraws();
+  glViewport(x, y, width, height);
+}
 
 void ReadFramePixels(int width, int height, uint8_t* rgb) {
+  FlushDraws();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
 }
 
-void FinishDrawing() { glFinish(); }
+void FinishDrawing() {
+  FlushDraws();
+  glFinish();
+}
 
 RenderState SaveRenderState() {
   RenderState state;
   state.draw = Render.applied;
-  for (int k = 0; k < MatrixStackCount; ++k) glGetFloatv(MatrixReads[k], state.matrices[k].data());
+  for (int k = 0; k < MatrixStackCount; ++k) {
+    if (Batched()) state.matrices[k] = Render.stacks[k].back();
+    else glGetFloatv(MatrixReads[k], state.matrices[k].data());
+  }
   state.selected = Render.selected;
   state.colour = Render.colour;
   state.texCoord = Render.texCoord;
@@ -228,14 +346,15 @@ RenderState SaveRenderState() {
 }
 
 void RestoreRenderState(const RenderState& state) {
+  FlushDraws();
   for (int k = 0; k < MatrixStackCount; ++k) {
-    glMatrixMode(MatrixModes[k]);
-    glLoadMatrixf(state.matrices[k].data());
+    SelectMatrix(static_cast<MatrixStack>(k));
+    LoadMatrix(state.matrices[k]);
   }
   SelectMatrix(state.selected);
   SetColour(state.colour[0], state.colour[1], state.colour[2], state.colour[3]);
   SetTexCoord(state.texCoord[0], state.texCoord[1]);
   BindTexture(state.texture);
   SetViewport(state.viewport[0], state.viewport[1], state.viewport[2], state.viewport[3]);
-  ApplyDrawState(state.draw, true);
+  if (!Batched()) ApplyDrawState(state.draw, true);
 }

@@ -37,8 +37,16 @@ struct DrawState {
   bool operator==(const DrawState&) const = default;
 };
 
-// The start-up state: depth test on, every matrix the identity, clear depth 1.
-void InitRender();
+// Two paths draw the same calls: `Fixed` maps each call onto OpenGL 1.x; `Shader` batches
+// vertices into arrays drawn by one GLSL program (render/shader_path.h).
+enum class RenderPath : uint8_t { Fixed, Shader };
+
+// The start-up state: depth test on, every matrix the identity, clear depth 1, on `path`
+// (the fixed path, with a line on standard error, when the shader path cannot start).
+void InitRender(RenderPath path = RenderPath::Fixed);
+RenderPath CurrentRenderPath();
+// Draws what the shader path holds back; before presenting a frame.
+void FlushDraws();
 
 // Primitives. Vertices between BeginDraw and EndDraw take the current colour and texture
 // coordinate; Polygon draws one convex polygon per Begin/End.

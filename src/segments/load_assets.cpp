@@ -92,6 +92,7 @@ void DrawLoadingStrip() {
     EmitVertex(corner.x, corner.y);
   }
   EndDraw();
+  FlushDraws();
   PresentFrame();
 }
 

@@ -75,6 +75,7 @@ TEST(Options, EachBoundAcceptsItsExtremeAndRefusesOnePast) {
   const Read from = [](const ProgramOptions& o) { return o.fromMs; };
   const Read until = [](const ProgramOptions& o) { return o.untilMs; };
   const Read shot = [](const ProgramOptions& o) { return o.screenshots.empty() ? -1 : o.screenshots[0].timelineMs; };
+  const Read renderer = [](const ProgramOptions& o) { return static_cast<int32_t>(o.renderer); };
   const std::string end = std::to_string(TimelineEndMs);
   const std::string lastMs = std::to_string(TimelineEndMs - 1);
   const std::string pastEnd = std::to_string(TimelineEndMs + 1);
@@ -111,6 +112,9 @@ TEST(Options, EachBoundAcceptsItsExtremeAndRefusesOnePast) {
       {{"--screenshot", "-1:a.png"}, "--screenshot", nullptr, 0},
       {{"--screenshot", lastMs + ":a.png"}, "--screenshot", shot, TimelineEndMs - 1},
       {{"--screenshot", end + ":a.png"}, "--screenshot", nullptr, 0},
+      {{"--renderer", "shader"}, "--renderer", renderer, static_cast<int32_t>(RenderPath::Shader)},
+      {{"--renderer", "fixed"}, "--renderer", renderer, static_cast<int32_t>(RenderPath::Fixed)},
+      {{"--renderer", "gles"}, "--renderer", nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);

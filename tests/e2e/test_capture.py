@@ -10,9 +10,8 @@ import threading
 import unittest
 import zlib
 
-from test_player import data_copy
+from test_player import PLAYER, RENDERER, data_copy
 
-PLAYER = os.environ["VANTRELLINE_PLAYER"]
 DATA = os.environ["VANTRELLINE_DATA_DIR"]
 RUN_TIMEOUT_S = 300
 # --benchmark-capture loads the show and runs the span five times for each form: many
@@ -32,14 +31,14 @@ PEAK_MEMORY_RATIO = 1.15
 def run(args, env=None, timeout=RUN_TIMEOUT_S, data=DATA):
     env = dict(os.environ if env is None else env)
     env["VANTRELLINE_NO_MESSAGE_BOXES"] = "1"
-    return subprocess.run([PLAYER, "--data", data] + args, env=env, capture_output=True,
+    return subprocess.run([PLAYER] + RENDERER + ["--data", data] + args, env=env, capture_output=True,
                           text=True, timeout=timeout)
 
 
 def run_for_peak_memory(args):
     """Runs the player to its end; its exit code and its own peak resident memory in MiB."""
     env = dict(os.environ, VANTRELLINE_NO_MESSAGE_BOXES="1")
-    proc = subprocess.Popen([PLAYER, "--data", DATA] + args, env=env, stdout=subprocess.DEVNULL,
+    proc = subprocess.Popen([PLAYER] + RENDERER + ["--data", DATA] + args, env=env, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     timer = threading.Timer(RUN_TIMEOUT_S, proc.kill)
     timer.start()

@@ -19,10 +19,9 @@ import threading
 import time
 import unittest
 
-from test_player import base_env, data_copy, find_window, without_sound_device
+from test_player import PLAYER, RENDERER, base_env, data_copy, find_window, without_sound_device
 from xvfb import Xvfb
 
-PLAYER = os.environ["VANTRELLINE_PLAYER"]
 DATA = os.environ["VANTRELLINE_DATA_DIR"]
 SEND_CLOSE = os.environ["VANTRELLINE_X11_SEND_CLOSE"]
 SHUTDOWN_TRACE = os.environ["VANTRELLINE_SHUTDOWN_TRACE"]
@@ -114,7 +113,7 @@ class Ends(unittest.TestCase):
         trace = tempfile.NamedTemporaryFile(dir=self.tmp, suffix=".trace", delete=False).name
         env = dict(self.env, VANTRELLINE_SHUTDOWN_TRACE_FILE=trace,
                    LD_PRELOAD=" ".join(filter(None, [SHUTDOWN_TRACE, self.env.get("LD_PRELOAD")])))
-        proc = subprocess.Popen([PLAYER, "--data", data] + args, env=env, stdout=subprocess.PIPE,
+        proc = subprocess.Popen([PLAYER] + RENDERER + ["--data", data] + args, env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
         proc.trace = trace
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
@@ -233,7 +232,7 @@ class PictureOnScreen(unittest.TestCase):
         self.env = self.server.env(base_env())
 
     def start(self, args):
-        proc = subprocess.Popen([PLAYER, "--data", DATA, "--from", "46000"] + args, env=self.env,
+        proc = subprocess.Popen([PLAYER] + RENDERER + ["--data", DATA, "--from", "46000"] + args, env=self.env,
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         window = find_window("^3D!Vanqz$", self.env, visible=True)

@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from test_player import PLAYER, DATA, RUN_TIMEOUT_S, base_env, find_window
+from test_player import PLAYER, RENDERER, DATA, RUN_TIMEOUT_S, base_env, find_window
 from xvfb import Xvfb
 
 MODE = "320x240"
@@ -32,7 +32,7 @@ def offline_frames(args, shots):
     """Pictures of an offline run (PPM bytes, the form window grabs come in), one per time."""
     with tempfile.TemporaryDirectory() as tmp:
         files = [os.path.join(tmp, "%d.png" % ms) for ms in shots]
-        command = [PLAYER, "--data", DATA, "--mode", MODE] + list(args)
+        command = [PLAYER] + RENDERER + ["--data", DATA, "--mode", MODE] + list(args)
         for ms, path in zip(shots, files):
             command += ["--screenshot", "%d:%s" % (ms, path)]
         result = subprocess.run(command, env=base_env(), capture_output=True, text=True, timeout=RUN_TIMEOUT_S)
@@ -51,7 +51,7 @@ class PlayerRun:
         server = Xvfb()
         test.addCleanup(server.stop)
         self.env = server.env(base_env())
-        self.proc = subprocess.Popen([PLAYER, "--data", DATA, "--mode", MODE, "--windowed"] + list(args),
+        self.proc = subprocess.Popen([PLAYER] + RENDERER + ["--data", DATA, "--mode", MODE, "--windowed"] + list(args),
                                      env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         proc = self.proc
         test.addCleanup(lambda: proc.poll() is None and proc.kill())

@@ -11,6 +11,8 @@ import unittest
 from xvfb import Xvfb
 
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
+# VANTRELLINE_RENDERER=shader runs every suite's player on the shader path.
+RENDERER = ["--renderer", os.environ["VANTRELLINE_RENDERER"]] if os.environ.get("VANTRELLINE_RENDERER") else []
 DATA = os.environ["VANTRELLINE_DATA_DIR"]
 SEND_CLOSE = os.environ["VANTRELLINE_X11_SEND_CLOSE"]
 RUN_TIMEOUT_S = 120
@@ -23,7 +25,7 @@ MISSING_SOUND_CARD = "99"
 
 
 def run(args, env, timeout=RUN_TIMEOUT_S):
-    return subprocess.run([PLAYER] + args, env=env, capture_output=True, text=True, timeout=timeout)
+    return subprocess.run([PLAYER] + RENDERER + args, env=env, capture_output=True, text=True, timeout=timeout)
 
 
 def find_window(name, env, visible=False):
@@ -79,7 +81,7 @@ class RealWindow(unittest.TestCase):
         self.env = self.server.env(base_env())
 
     def start_player(self, args):
-        proc = subprocess.Popen([PLAYER] + args, env=self.env, stdout=subprocess.PIPE,
+        proc = subprocess.Popen([PLAYER] + RENDERER + args, env=self.env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         return proc
