@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <thread>
 
 namespace {
@@ -58,6 +59,9 @@ void WatchDisplayConnection(SDL_Window* window, void (*onLost)()) {
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
   Watch.onLost = onLost;
   XSetIOErrorHandler(OnIoError);
+  // A write to a server that has gone must come back as an error, which reaches the I/O
+  // error handler, rather than end the program by SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
   Watch.stopped = false;
   std::thread(WatchSocket, ConnectionNumber(info.info.x11.display)).detach();
 }
