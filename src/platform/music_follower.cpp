@@ -21,7 +21,6 @@ constexpr double OriginSnapMs = 150.0;
 }  // namespace
 
 void MusicFollower::Restart(double timelineMs, uint64_t nowUs) {
-  restartMs_ = timelineMs;
   restartUs_ = nowUs;
   following_ = false;
   lastReadingMs_ = timelineMs;

@@ -45,7 +45,6 @@ class MusicFollower {
   };
   double OriginTarget() const;
 
-  double restartMs_ = 0;
   uint64_t restartUs_ = 0;
   bool following_ = false;   // a report since the restart
   bool outputLost_ = false;

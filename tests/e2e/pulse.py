@@ -6,7 +6,8 @@ The server loads the same modules as a desktop's (suspend on idle included), so 
 that is the server's first client meets an idle sink, as it does on a desktop.
 
 Recordings are raw 16-bit little-endian stereo at 44100 Hz; `silent_gaps` finds the stretches
-where the music stops while the reference says it should sound."""
+where the sound stops between its first and last sounding moment (the show's music has no
+rests there)."""
 import os
 import shutil
 import subprocess
@@ -109,21 +110,22 @@ def window_peaks(raw, window_ms=GAP_WINDOW_MS):
             for i in range(0, len(samples) - per_window + 1, per_window)]
 
 
-def silent_gaps(raw, first_sound_ms=None, last_sound_ms=None, window_ms=GAP_WINDOW_MS):
-    """The silent stretches (start ms, length ms) of a recording between its first and last
-    sounding windows (or the given bounds): music that stops and goes on is a gap."""
-    peaks = window_peaks(raw, window_ms)
+def gaps_in_peaks(peaks, window_ms=GAP_WINDOW_MS):
+    """From the peaks of consecutive windows: where the sound begins (ms) and the silent
+    stretches (start ms, length ms) between the first and the last sounding window."""
     sounding = [i for i, peak in enumerate(peaks) if peak > SILENT_PEAK]
     if not sounding:
-        return []
-    first = sounding[0] if first_sound_ms is None else first_sound_ms // window_ms
-    last = sounding[-1] if last_sound_ms is None else last_sound_ms // window_ms
+        return 0, []
     gaps, start = [], None
-    for i in range(first, last + 1):
-        silent = peaks[i] <= SILENT_PEAK
-        if silent and start is None:
-            start = i
-        elif not silent and start is not None:
+    for i in range(sounding[0], sounding[-1] + 1):
+        if peaks[i] <= SILENT_PEAK:
+            start = i if start is None else start
+        elif start is not None:
             gaps.append((start * window_ms, (i - start) * window_ms))
             start = None
-    return gaps
+    return sounding[0] * window_ms, gaps
+
+
+def silent_gaps(raw):
+    """The silent stretches (start ms, length ms) of a raw recording."""
+    return gaps_in_peaks(window_peaks(raw))[1]

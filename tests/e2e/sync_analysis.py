@@ -9,6 +9,8 @@ import json
 import os
 import subprocess
 
+from pulse import gaps_in_peaks
+
 RATE = 44100
 ENVELOPE_MS = 1             # the fine envelope's step
 COARSE_MS = 10              # the coarse envelope's step
@@ -16,7 +18,6 @@ MATCH_WINDOW_MS = 800       # the stretch of the recording matched against the m
 SEARCH_MS = 400             # how far from the expected position the music is searched (under a bar)
 CUT_MATCH_MS = 80           # a picture change this close to an expected cut is that cut
 GAP_WINDOW_MS = 5
-SILENT_PEAK = 8             # 16-bit samples within this of 0 are silence
 
 
 def decode_mono(path):
@@ -157,17 +158,7 @@ def find_gaps(recording):
     step = RATE * GAP_WINDOW_MS // 1000
     peaks = [max(max(recording[i:i + step]), -min(recording[i:i + step]))
              for i in range(0, len(recording) - step + 1, step)]
-    sounding = [i for i, p in enumerate(peaks) if p > SILENT_PEAK]
-    if not sounding:
-        return 0, []
-    gaps, start = [], None
-    for i in range(sounding[0], sounding[-1] + 1):
-        if peaks[i] <= SILENT_PEAK:
-            start = i if start is None else start
-        elif start is not None:
-            gaps.append((start * GAP_WINDOW_MS, (i - start) * GAP_WINDOW_MS))
-            start = None
-    return sounding[0] * GAP_WINDOW_MS, gaps
+    return gaps_in_peaks(peaks, GAP_WINDOW_MS)
 
 
 if __name__ == "__main__":
