@@ -85,7 +85,7 @@ GLenum PrimitiveMode(Primitive primitive) {
   return GL_POLYGON;
 }
 
-GLint WrapMode(TextureWrap wrap) { return wrap == TextureWrap::Clamp ? GL_CLAMP : GL_REPEAT; }
+GLint WrapMode(TextureWrap wrap) { return wrap == TextureWrap::Clamp ? GL_CLAMP_TO_EDGE : GL_REPEAT; }
 
 }  // namespace
 

@@ -78,7 +78,8 @@ void LookAt(double eyeX, double eyeY, double eyeZ, double targetX, double target
             double upY, double upZ);
 void LoadMatrix(const Matrix& matrix);
 
-// Textures.
+// Textures. `Clamp` repeats the edge texels beyond 0..1 (no border colour is mixed in, so
+// the faces of a sky box meet without a dark seam at any mip level).
 enum class TextureWrap : uint8_t { Repeat, Clamp };
 
 // A mipmapped texture (trilinear filtering, repeat) from `channels` (3 or 4) 8-bit

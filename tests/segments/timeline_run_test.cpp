@@ -186,9 +186,9 @@ TEST_F(Timeline, NoiseDrawsComeBeforeTheCameraShakes) {
 TEST_F(Timeline, OnlyExactSkyBoxNamesAndTheLastGreetingsTextureAreClamped) {
   const std::vector<Material>& terrain = Assets.TerrainScene.Materials;
   EXPECT_EQ(WrapOf(terrain[0].TextureName), GL_REPEAT);  // ground.jpg
-  EXPECT_EQ(WrapOf(terrain[1].TextureName), GL_CLAMP);   // eg_bk.jpg
+  EXPECT_EQ(WrapOf(terrain[1].TextureName), GL_CLAMP_TO_EDGE);  // eg_bk.jpg
   EXPECT_EQ(WrapOf(terrain[2].TextureName), GL_REPEAT);  // EG_FR.jpg
-  EXPECT_EQ(WrapOf(Assets.GreetsScene.Materials.back().TextureName), GL_CLAMP);
+  EXPECT_EQ(WrapOf(Assets.GreetsScene.Materials.back().TextureName), GL_CLAMP_TO_EDGE);
   EXPECT_EQ(WrapOf(Assets.LensTexture), GL_REPEAT);
 }
 
