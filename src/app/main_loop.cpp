@@ -1,4 +1,4 @@
-// The main loop: the passes and the desktop's driver.
+// The main loop: the passes (the driver that calls them is the platform's: pass_driver*.cpp).
 //
 // Units: milliseconds of timeline (signed 32-bit differences of 32-bit clock readings).
 #include "app/main_loop.h"
@@ -21,8 +21,6 @@
 namespace {
 
 constexpr int QuitLineRatioDecimals = 8;
-// After an idle pass (paused) the desktop driver waits this long for keys.
-constexpr uint32_t IdleWaitMs = 10;
 
 enum class Phase {
   LoadingScreen,  // the loading picture comes first
@@ -109,9 +107,16 @@ std::string FormatQuitLine(int32_t timelineMs, uint32_t position, uint32_t secon
   // Before the first timed frame the ratio has no value; it is printed as 0.
   double ratio = timelineMs != 0 ? static_cast<double>(secondPosition) / timelineMs : 0.0;
   char ratioText[64];
+#if __cpp_lib_to_chars >= 201611L
+  // Independent of the locale GTK sets (no decimal comma).
   auto [end, code] = std::to_chars(ratioText, ratioText + sizeof ratioText, ratio, std::chars_format::fixed,
                                    QuitLineRatioDecimals);
   std::string ratioString = code == std::errc() ? std::string(ratioText, end) : std::string("0");
+#else
+  // The browser build's library has no floating-point to_chars; its locale is always "C".
+  int length = std::snprintf(ratioText, sizeof ratioText, "%.*f", QuitLineRatioDecimals, ratio);
+  std::string ratioString = length > 0 && length < static_cast<int>(sizeof ratioText) ? ratioText : "0";
+#endif
   return std::to_string(timelineMs) + " " + std::to_string(position) + " " + ratioString + "\n";
 }
 
@@ -135,10 +140,3 @@ bool RunOnePass() {
 
 int PassesExitCode() { return Loop.exitCode; }
 bool LastPassIdle() { return Loop.idle; }
-
-void RunMainLoop() {
-  while (RunOnePass()) {
-    if (LastPassIdle()) SleepMs(IdleWaitMs);
-  }
-  ExitProgram(PassesExitCode());
-}

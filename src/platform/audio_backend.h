@@ -65,5 +65,6 @@ class AudioBackend {
   virtual bool OutputLost() = 0;
 };
 
-// The program's back-end over SDL2_mixer (one instance for the whole program).
-AudioBackend& SdlMixerAudioBackend();
+// The program's back-end (one instance for the whole program): SDL2_mixer on the desktop, the
+// page's Web Audio in the browser.
+AudioBackend& ProgramAudioBackend();

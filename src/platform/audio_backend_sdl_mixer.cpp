@@ -409,7 +409,7 @@ class SdlMixerBackend final : public AudioBackend {
 
 }  // namespace
 
-AudioBackend& SdlMixerAudioBackend() {
+AudioBackend& ProgramAudioBackend() {
   // Never destroyed: the sound is freed by a shutdown step that may run from the exit hook,
   // after the destructors of function-local statics.
   static SdlMixerBackend& backend = *new SdlMixerBackend;

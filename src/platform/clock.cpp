@@ -1,17 +1,14 @@
-// The millisecond clock: SDL's 32-bit tick counter, or the fixed-step source that makes
-// offline runs repeatable.
+// The millisecond clock: the platform's 32-bit tick counter (ReadWallClockMs), or the
+// fixed-step source that makes offline runs repeatable.
 //
 // Units: milliseconds (uint32_t readings, wrapping at 2^32 like the system timer);
 // frames per second for the fixed step.
 #include "platform/clock.h"
 
-#include <SDL2/SDL.h>
-
 #include <cmath>
 
 namespace {
 
-constexpr uint64_t MicrosecondsPerSecond = 1000000;
 // Weight of the newest pass in the smoothed pass duration: a few frames' memory, so one
 // slow frame does not shift the next one much.
 constexpr double PassLeadWeight = 0.25;
@@ -37,7 +34,7 @@ struct ClockState {
 ClockState Clock;
 
 uint32_t ReadSourceMs() {
-  if (!Clock.fixedStep) return SDL_GetTicks();
+  if (!Clock.fixedStep) return ReadWallClockMs();
   // from + floor(k * 1000 / fps), in 64 bits so long runs at high rates cannot overflow.
   int64_t ms = Clock.fromMs + Clock.frameIndex * 1000 / Clock.framesPerSecond;
   return static_cast<uint32_t>(ms);
@@ -120,14 +117,3 @@ int32_t ReadTimelineMs() {
   const uint64_t seenAtUs = ReadWallClockUs() + static_cast<uint64_t>(Clock.passLeadUs);
   return static_cast<int32_t>(std::floor(Clock.music.ReadMs(seenAtUs)));
 }
-
-uint32_t ReadWallClockMs() { return SDL_GetTicks(); }
-
-uint64_t ReadWallClockUs() {
-  static const uint64_t frequency = SDL_GetPerformanceFrequency();
-  const uint64_t ticks = SDL_GetPerformanceCounter();
-  // Whole seconds and the remainder apart, so the product cannot overflow.
-  return ticks / frequency * MicrosecondsPerSecond + ticks % frequency * MicrosecondsPerSecond / frequency;
-}
-
-void SleepMs(uint32_t ms) { SDL_Delay(ms); }

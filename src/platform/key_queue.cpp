@@ -1,32 +1,16 @@
 #include "platform/key_queue.h"
 
-#include <SDL2/SDL_keycode.h>
-
 #include <deque>
 
 namespace {
-
-struct KeyName {
-  SDL_Keycode code;
-  KeyPress key;
-};
-constexpr KeyName PassedKeys[] = {
-    {SDLK_SPACE, KeyPress::Space},   {SDLK_LEFT, KeyPress::Left},         {SDLK_RIGHT, KeyPress::Right},
-    {SDLK_PAGEUP, KeyPress::PageUp}, {SDLK_PAGEDOWN, KeyPress::PageDown}, {SDLK_HOME, KeyPress::Home},
-    {SDLK_COMMA, KeyPress::Comma},   {SDLK_PERIOD, KeyPress::Period},     {SDLK_F1, KeyPress::F1},
-};
 
 std::deque<KeyEvent> KeyQueue;
 
 }  // namespace
 
-void QueueKeyPress(int32_t keyCode, bool repeat) {
-  for (const KeyName& name : PassedKeys) {
-    if (name.code != keyCode) continue;
-    if (KeyQueue.size() >= KeyQueueCapacity) KeyQueue.pop_front();
-    KeyQueue.push_back({name.key, repeat});
-    return;
-  }
+void QueueKey(KeyPress key, bool repeat) {
+  if (KeyQueue.size() >= KeyQueueCapacity) KeyQueue.pop_front();
+  KeyQueue.push_back({key, repeat});
 }
 
 bool TakeKeyPress(KeyEvent& event) {

@@ -19,6 +19,8 @@ constexpr size_t KeyQueueCapacity = 64;
 // Called by the window's event pump for every key press (SDL's key code); keys that are
 // not passed on are ignored.
 void QueueKeyPress(int32_t keyCode, bool repeat);
+// Queues a playback key (the browser's key handler, which names keys its own way).
+void QueueKey(KeyPress key, bool repeat);
 // The oldest press not taken yet; false when there is none.
 bool TakeKeyPress(KeyEvent& event);
 // Drops every press not taken yet: the empty queue the program starts with.

@@ -97,6 +97,9 @@ void InitRender(RenderPath path) {
     else std::fprintf(stderr, "vantrelline: the shader path cannot start; drawing with the fixed path\n");
   }
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  // The rest is the fixed path's start-up state; the shader path sets its state with every
+  // batch, and WebGL knows none of these calls.
+  if (Batched()) return;
   glClearDepth(1.0);
   glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
   glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
@@ -322,7 +325,21 @@ void SetViewport(int x, int y, int width, int height) {
 void ReadFramePixels(int width, int height, uint8_t* rgb) {
   FlushDraws();
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+  if constexpr (GlReadsRgb) {
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb);
+    return;
+  }
+  // RGBA is the one read-back format every ES context takes; the alpha is dropped.
+  constexpr size_t RgbaBytes = 4;
+  thread_local std::vector<uint8_t> rgba;
+  const size_t pixels = static_cast<size_t>(width) * height;
+  rgba.resize(pixels * RgbaBytes);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+  for (size_t k = 0; k < pixels; ++k) {
+    rgb[k * 3] = rgba[k * RgbaBytes];
+    rgb[k * 3 + 1] = rgba[k * RgbaBytes + 1];
+    rgb[k * 3 + 2] = rgba[k * RgbaBytes + 2];
+  }
 }
 
 void FinishDrawing() {

@@ -17,7 +17,6 @@
 //   name: a length byte, the characters, zeros up to 256 bytes
 #include "scene/scene_file.h"
 
-#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +29,16 @@
 #include "platform/process_exit.h"
 
 namespace {
+
+// The bits of a 32-bit value as another type (std::bit_cast, which the browser build's
+// library lacks).
+template <typename To, typename From>
+To BitCast(const From& from) {
+  static_assert(sizeof(To) == sizeof(From));
+  To to;
+  std::memcpy(&to, &from, sizeof to);
+  return to;
+}
 
 constexpr size_t NameBytes = 256;
 constexpr size_t Vec3Bytes = 12;
@@ -69,7 +78,7 @@ class ByteCursor {
   }
 
   int32_t I32() { return static_cast<int32_t>(U32()); }
-  float F32() { return std::bit_cast<float>(U32()); }
+  float F32() { return BitCast<float>(U32()); }
 
   SceneName Name() {
     const uint8_t* p = Take(NameBytes);
@@ -244,7 +253,7 @@ class ByteSink {
     for (int shift = 0; shift < 32; shift += 8) U8(static_cast<uint8_t>(v >> shift));
   }
   void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-  void F32(float v) { U32(std::bit_cast<uint32_t>(v)); }
+  void F32(float v) { U32(BitCast<uint32_t>(v)); }
   void Name(const SceneName& name) {
     const size_t length = name.size() < SceneNameMax ? name.size() : SceneNameMax;
     U8(static_cast<uint8_t>(length));

@@ -43,7 +43,7 @@ struct SampleEntry {
 };
 
 struct SoundPlayerState {
-  AudioBackend* backend = nullptr;  // null: the SDL2_mixer back-end
+  AudioBackend* backend = nullptr;  // null: the program's back-end
   bool disabled = false;
   std::array<StreamEntry, StreamListCapacity> streams;
   int32_t lastStream = -1;
@@ -58,7 +58,7 @@ struct SoundPlayerState {
 
 SoundPlayerState Sound;
 
-AudioBackend& Backend() { return Sound.backend ? *Sound.backend : SdlMixerAudioBackend(); }
+AudioBackend& Backend() { return Sound.backend ? *Sound.backend : ProgramAudioBackend(); }
 
 // The reverb of the 26 standard environment presets: wet volume, decay seconds, damping.
 struct EaxPreset {

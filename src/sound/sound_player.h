@@ -17,7 +17,7 @@ constexpr int32_t SoundInitOk = 0;
 constexpr int32_t SoundInitWrongVersion = 1;
 constexpr int32_t SoundInitNoDevice = 2;
 
-// Uses `backend` from now on (tests); null, the default, is the SDL2_mixer back-end.
+// Uses `backend` from now on (tests); null, the default, is the program's back-end.
 // Everything registered with the previous back-end is forgotten.
 void SetAudioBackend(AudioBackend* backend);
 

@@ -14,8 +14,8 @@ namespace fs = std::filesystem;
 
 bool MayNameGl(const fs::path& relative) {
   const std::string path = relative.generic_string();
-  return path.starts_with("render/") || path == "platform/display.cpp" || path == "platform/display.h" ||
-         path == "platform/gl.h";
+  return path.starts_with("render/") || path == "platform/display.cpp" || path == "platform/display_browser.cpp" ||
+         path == "platform/display.h" || path == "platform/gl.h";
 }
 
 TEST(GlOwner, OnlyTheRenderLayerAndTheWindowCodeNameGl) {

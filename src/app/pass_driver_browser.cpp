@@ -1,0 +1,54 @@
+// The page's driver of the passes: one pass on every animation frame of the browser, and
+// what the page's script asks of the program (the setup's mode list, the status of a
+// real-time run).
+#include <emscripten/emscripten.h>
+
+#include <cstdio>
+
+#include "app/main_loop.h"
+#include "app/setup_dialog.h"
+#include "platform/clock.h"
+#include "platform/process_exit.h"
+#include "segments/timeline_pass.h"
+#include "sound/sound_player.h"
+
+namespace {
+
+// 0: the browser's animation-frame rate.
+constexpr int AnimationFrameRate = 0;
+
+void RunPassOfFrame() {
+  if (RunOnePass()) return;
+  emscripten_cancel_main_loop();
+  ExitProgram(PassesExitCode());
+}
+
+}  // namespace
+
+void RunMainLoop() {
+  // Never returns: the browser calls the passes from now on.
+  emscripten_set_main_loop(RunPassOfFrame, AnimationFrameRate, true);
+  __builtin_unreachable();
+}
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int vantrelline_mode_count() { return DisplayModeCount; }
+EMSCRIPTEN_KEEPALIVE const char* vantrelline_mode_text(int index) {
+  return index >= 0 && index < DisplayModeCount ? DisplayModes[index].text : "";
+}
+EMSCRIPTEN_KEEPALIVE int vantrelline_mode_width(int index) {
+  return index >= 0 && index < DisplayModeCount ? DisplayModes[index].width : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vantrelline_mode_height(int index) {
+  return index >= 0 && index < DisplayModeCount ? DisplayModes[index].height : 0;
+}
+EMSCRIPTEN_KEEPALIVE int vantrelline_default_mode() { return DefaultModeIndex; }
+
+// The status of a run: the pass's timeline milliseconds, the music position in bytes,
+// and whether the show is paused.
+EMSCRIPTEN_KEEPALIVE int vantrelline_timeline_ms() { return TimelineMs; }
+EMSCRIPTEN_KEEPALIVE unsigned vantrelline_music_position() { return MusicPosition(); }
+EMSCRIPTEN_KEEPALIVE int vantrelline_paused() { return ClockPaused(); }
+
+}  // extern "C"
