@@ -18,6 +18,9 @@ MATCH_WINDOW_MS = 800       # the stretch of the recording matched against the m
 SEARCH_MS = 400             # how far from the expected position the music is searched (under a bar)
 CUT_MATCH_MS = 80           # a picture change this close to an expected cut is that cut
 GAP_WINDOW_MS = 5
+FLASH_GREY = 128           # a grabbed frame this bright shows a calibration flash
+CLICK_LEVEL = 2000          # a 1 ms envelope above this is a calibration click
+CLICK_SEARCH_MS = 400       # a click is looked for this long after its flash
 
 
 def decode_mono(path):
@@ -31,9 +34,17 @@ def decode_mono(path):
     return samples
 
 
+def windows(count, step_ms):
+    """Sample bounds of consecutive windows of step_ms: a step is not a whole number of
+    samples (5 ms are 220.5), and rounding it once would stretch the time scale (1 ms taken
+    as 44 samples puts a point 26 s in 59 ms late)."""
+    n = int(count * 1000 // (RATE * step_ms))
+    bounds = [round(i * RATE * step_ms / 1000) for i in range(n + 1)]
+    return list(zip(bounds, bounds[1:]))
+
+
 def envelope(samples, step_ms):
-    step = RATE * step_ms // 1000
-    return [sum(abs(x) for x in samples[i:i + step]) / step for i in range(0, len(samples) - step + 1, step)]
+    return [sum(abs(x) for x in samples[a:b]) / (b - a) for a, b in windows(len(samples), step_ms)]
 
 
 def stream_start(path, kind):
@@ -151,13 +162,35 @@ def analyse(recording_path, music_path, cuts_ms, from_ms, width=40, height=30):
     return {"cuts": rows, "gaps": gaps, "recorded_ms": len(rec_audio) * 1000 // RATE, "first_sound_ms": first_sound}
 
 
+def calibrate(recording_path, flashes, width=40, height=30):
+    """The recorder's own bias from a recording of the stimulus (sync_stimulus.py): for each
+    flash found in the picture and its click found in the sound, the click's recording time
+    minus the flash's minus the latency the sound server gave for the click (positive: the
+    recorder places sound later than it was heard). `flashes` are the stimulus's log lines."""
+    rec_audio = decode_mono(recording_path)
+    audio_start_ms = stream_start(recording_path, "a") * 1000.0
+    frames = video_frames(recording_path, width, height)
+    lit = [(t * 1000.0 - audio_start_ms, sum(f) / len(f) > FLASH_GREY) for t, f in frames]
+    # A flash shows first in a grabbed frame; it came on between that grab and the one before.
+    shown = [(t0 + t1) / 2 for (t0, was), (t1, now) in zip(lit, lit[1:]) if now and not was]
+    env = envelope(rec_audio, ENVELOPE_MS)
+    heard = [i * ENVELOPE_MS for i in range(1, len(env)) if env[i] > CLICK_LEVEL >= env[i - 1]]
+    # The recorder runs before the first flash, so the n-th flash seen is the n-th logged.
+    rows = []
+    for flash, logged in zip(shown, flashes):
+        near = [h for h in heard if 0 <= h - flash < CLICK_SEARCH_MS]
+        if near:
+            latency_ms = logged["latency_us"] / 1000.0
+            rows.append({"flash_ms": flash, "click_ms": near[0], "latency_ms": latency_ms,
+                         "bias_ms": near[0] - flash - latency_ms})
+    return {"flashes_logged": len(flashes), "flashes_seen": len(shown), "rows": rows}
+
+
 def find_gaps(recording):
     """Where the recording's sound begins, and its silent stretches after that up to its last
     sound: (recording ms, length ms), in steps of GAP_WINDOW_MS. The music itself has no
     silence between its first and last note."""
-    step = RATE * GAP_WINDOW_MS // 1000
-    peaks = [max(max(recording[i:i + step]), -min(recording[i:i + step]))
-             for i in range(0, len(recording) - step + 1, step)]
+    peaks = [max(max(recording[a:b]), -min(recording[a:b])) for a, b in windows(len(recording), GAP_WINDOW_MS)]
     return gaps_in_peaks(peaks, GAP_WINDOW_MS)
 
 
