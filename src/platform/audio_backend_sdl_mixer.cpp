@@ -22,6 +22,7 @@
 #include "platform/audio_reverb.h"
 #include "platform/clock.h"
 #include "platform/file_read.h"
+#include "platform/sound_server_latency.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ constexpr int MixerBufferFrames = 8192;
 // well under 1 %, and no one hears the extra latency.
 constexpr int DummyDriverBufferFrames = 4096;
 constexpr const char* DummyDriverName = "dummy";
+// The driver whose server is asked for its latency (PulseAudio's protocol).
+constexpr const char* PulseDriverName = "pulseaudio";
 constexpr int BytesPerStereoFrame = 4;
 constexpr uint32_t PeakMax = 32768;
 constexpr double MsPerSecond = 1000.0;
@@ -135,8 +138,10 @@ class SdlMixerBackend final : public AudioBackend {
     Uint16 format = 0;
     Mix_QuerySpec(&rate_, &format, &channels_);
     reverb_.Configure(reverbSettings_, rate_);
-    // A buffer is heard once the one queued before it has played.
-    latencyUs_ = static_cast<uint64_t>(bufferFrames * MsPerSecond * UsPerMs / rate_);
+    // A buffer is heard once the one queued before it has played; a sound server that says
+    // how long it queues is believed instead.
+    modelLatencyUs_ = static_cast<uint64_t>(bufferFrames * MsPerSecond * UsPerMs / rate_);
+    if (driver && SDL_strcmp(driver, PulseDriverName) == 0) StartSoundServerLatencyProbe();
     OutputGone.store(false);
     SDL_AddEventWatch(&WatchOutputRemoval, nullptr);
     MusicEnded.store(false);
@@ -161,6 +166,7 @@ class SdlMixerBackend final : public AudioBackend {
   void Free() override {
     if (!open_) return;
     SDL_DelEventWatch(&WatchOutputRemoval, nullptr);
+    StopSoundServerLatencyProbe();
     Mix_HookMusicFinished(nullptr);
     Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltMusic();
@@ -374,7 +380,9 @@ class SdlMixerBackend final : public AudioBackend {
     } else {
       countedEndMs_ += bufferMs;
     }
-    const HeardMusic report{countedEndMs_ - bufferMs, countedEndMs_, mixedAt, mixedAt + latencyUs_};
+    const uint64_t serverLatencyUs = ReadSoundServerLatencyUs();
+    const uint64_t latencyUs = serverLatencyUs > 0 ? serverLatencyUs : modelLatencyUs_;
+    const HeardMusic report{countedEndMs_ - bufferMs, countedEndMs_, mixedAt, mixedAt + latencyUs};
     reports_.Push(report);
     // The main thread only reads it for a moment; rather than wait, this buffer goes unnoted.
     const std::unique_lock<std::mutex> lock(latestMutex_, std::try_to_lock);
@@ -394,7 +402,7 @@ class SdlMixerBackend final : public AudioBackend {
   AudioReverb reverb_;
   ReverbSettings reverbSettings_;
   std::atomic<uint32_t> level_{0};
-  uint64_t latencyUs_ = 0;  // from mixing a buffer to hearing its start
+  uint64_t modelLatencyUs_ = 0;  // from mixing a buffer to hearing its start, without a server's word
   // Bumped by the main thread after each start or seek; the mixing thread then takes the
   // decoder's position as its count's new start.
   std::atomic<uint32_t> musicSerial_{0};

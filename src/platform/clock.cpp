@@ -14,6 +14,8 @@ namespace {
 constexpr double PassLeadWeight = 0.25;
 // A pass longer than this (loading, a pause, a jump) says nothing of the next one.
 constexpr uint64_t MaxPassLeadUs = 250000;
+// The music is read for the middle of a frame's time on screen.
+constexpr double FrameOnScreenHalf = 0.5;
 
 struct ClockState {
   bool fixedStep = false;
@@ -21,6 +23,7 @@ struct ClockState {
   MusicFollower music;
   int32_t heldTimelineMs = 0;           // the music source's reading while held
   double passLeadUs = 0;                // smoothed duration of a pass, read ahead by the music source
+  double passSquareUs2 = 0;             // smoothed square of it (us^2)
   int32_t fromMs = 0;
   int32_t framesPerSecond = 0;
   int64_t frameIndex = 0;
@@ -75,7 +78,9 @@ bool MusicClockActive() { return Clock.musicPoll != nullptr; }
 
 void NotePassDurationUs(uint64_t us) {
   if (us > MaxPassLeadUs) return;
-  Clock.passLeadUs += PassLeadWeight * (static_cast<double>(us) - Clock.passLeadUs);
+  const double duration = static_cast<double>(us);
+  Clock.passLeadUs += PassLeadWeight * (duration - Clock.passLeadUs);
+  Clock.passSquareUs2 += PassLeadWeight * (duration * duration - Clock.passSquareUs2);
 }
 
 void PauseClock() {
@@ -114,6 +119,11 @@ int32_t ReadTimelineMs() {
     }
     Clock.music.Report(report);
   }
-  const uint64_t seenAtUs = ReadWallClockUs() + static_cast<uint64_t>(Clock.passLeadUs);
+  // Passes follow one another, so a frame stays on screen one pass long. A cut falls into a
+  // long frame more often than into a short one, so the half of a frame that counts is
+  // that of the mean weighted by length: mean(d^2) / mean(d) / 2, half a pass when all are alike.
+  const double midScreenUs =
+      Clock.passLeadUs + (Clock.passLeadUs > 0 ? FrameOnScreenHalf * Clock.passSquareUs2 / Clock.passLeadUs : 0.0);
+  const uint64_t seenAtUs = ReadWallClockUs() + static_cast<uint64_t>(midScreenUs);
   return static_cast<int32_t>(std::floor(Clock.music.ReadMs(seenAtUs)));
 }

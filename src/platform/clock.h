@@ -36,7 +36,9 @@ using MusicOutputPoll = MusicOutputState (*)(HeardMusic& report);
 void UseMusicClock(MusicOutputPoll poll);
 bool MusicClockActive();
 // How long the last pass took from its timeline reading to its picture on screen: the music
-// clock reads the music as it will be heard when the frame is seen, that much later.
+// clock reads the music as it will be heard halfway through the frame's time on screen (the
+// frame shows that much later and stays for about one more pass), so a cut is seen within
+// half a frame of its beat, early or late, rather than up to a whole frame late.
 void NotePassDurationUs(uint64_t us);
 
 // Holds the clock at its current reading until ResumeClock; repeated calls change nothing.
