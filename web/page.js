@@ -13,6 +13,7 @@
   const ShotsFolder = '/shots';
   const Soundtrack = 'music.mp3';
   const DefaultTestFps = 60;
+  const ResumeWaitMs = 2000;
 
   const params = new URLSearchParams(location.search);
   const element = (id) => document.getElementById(id);
@@ -171,12 +172,16 @@
       const fullScreen = element('fullscreen').checked;
       // This click is the gesture the browser asks for before full screen and sound.
       if (fullScreen) element('screen').requestFullscreen().catch(() => {});
-      if (Module.audio.context) Module.audio.context.resume();
+      // The context's resume, given up after a while: a browser that blocks sound leaves it
+      // pending, and the program then says that the sound cannot start.
+      const resumed = Module.audio && Module.audio.context ? Promise.race([
+        Module.audio.context.resume().catch(() => {}),
+        new Promise((resolve) => setTimeout(resolve, ResumeWaitMs))]) : Promise.resolve();
       const options = baseOptions(Module._vantrelline_mode_width(k), Module._vantrelline_mode_height(k));
       options.push(fullScreen ? '--fullscreen' : '--windowed');
       if (params.has('nosound')) options.push('--no-sound');
       element('canvas').focus();
-      soundReady.then(() => Module.callMain(options));
+      Promise.all([soundReady, resumed]).then(() => Module.callMain(options));
     };
   }
 

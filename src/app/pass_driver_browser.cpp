@@ -3,8 +3,6 @@
 // real-time run).
 #include <emscripten/emscripten.h>
 
-#include <cstdio>
-
 #include "app/main_loop.h"
 #include "app/setup_dialog.h"
 #include "platform/clock.h"
@@ -16,18 +14,26 @@ namespace {
 
 // 0: the browser's animation-frame rate.
 constexpr int AnimationFrameRate = 0;
+// Runs on the fixed-step clock (the page's test mode, screenshots, the benchmark) are not
+// tied to the display's rate: passes follow each other for up to this long in one
+// animation frame, and the browser shows the last.
+constexpr double FixedStepFrameBudgetMs = 50.0;
 
-void RunPassOfFrame() {
-  if (RunOnePass()) return;
-  emscripten_cancel_main_loop();
-  ExitProgram(PassesExitCode());
+void RunPassesOfFrame() {
+  const double start = emscripten_get_now();
+  do {
+    if (!RunOnePass()) {
+      emscripten_cancel_main_loop();
+      ExitProgram(PassesExitCode());
+    }
+  } while (FixedStepClockActive() && emscripten_get_now() - start < FixedStepFrameBudgetMs);
 }
 
 }  // namespace
 
 void RunMainLoop() {
   // Never returns: the browser calls the passes from now on.
-  emscripten_set_main_loop(RunPassOfFrame, AnimationFrameRate, true);
+  emscripten_set_main_loop(RunPassesOfFrame, AnimationFrameRate, true);
   __builtin_unreachable();
 }
 

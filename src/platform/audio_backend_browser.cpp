@@ -22,8 +22,12 @@ namespace {
 EM_JS(bool, WebAudioReady, (), {
   const audio = Module['audio'];
   if (!audio || !audio.context) return false;
+  if (audio.context.state !== 'running') {
+    audio.failure = 'the browser blocked sound';
+    return false;
+  }
   Module.audioOut = { source: null, handle: 0, startedAt: 0, offset: 0, ended: false, playing: false };
-  return audio.context.state !== 'closed';
+  return true;
 });
 
 EM_JS(void, WebAudioSetRunning, (bool running), {

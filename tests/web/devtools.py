@@ -84,6 +84,8 @@ class Browser:
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
+        self.writer.close()
+        self.reader.close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def __enter__(self):

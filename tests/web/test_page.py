@@ -1,0 +1,184 @@
+"""The page in headless Chromium: its frames against the desktop player's, a real-time run
+with sound and the playback keys, and a data set that cannot be downloaded.
+
+Environment (set by CTest): VANTRELLINE_PLAYER (the desktop player), VANTRELLINE_DATA_DIR,
+VANTRELLINE_PAGE_DIR (the built page's folder)."""
+import base64
+import json
+import os
+import pathlib
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+import devtools
+
+PAGE = os.environ.get("VANTRELLINE_PAGE_DIR", "")
+PLAYER = os.environ.get("VANTRELLINE_PLAYER", "")
+DATA = os.environ.get("VANTRELLINE_DATA_DIR", "")
+
+SIZE = (320, 240)
+FPS = 2  # frames every 500 ms: the whole show in 400 frames
+# Across the whole show: logo, title, terrain, wave grid and sparks, laboratory, greetings,
+# smoke, credits.
+MOMENTS = [4000, 8500, 20000, 30000, 46000, 60000, 80000, 90000, 100000, 110000, 120000, 135000, 150000,
+           160000, 175000, 188000]
+# What the page's frames may differ from the desktop's (the browser's SwiftShader against
+# Mesa's llvmpipe, and WebAssembly's maths library against glibc's), from the measurements
+# in the README with a margin.
+MAX_PIXELS_BEYOND = 0.04  # share of pixels with a channel more than 2/255 off (measured: 2.8 %)
+MIN_SSIM = 0.985  # measured: 0.9927 at the lowest
+BYTES_PER_MS = 176.4
+QUIT_LINE = re.compile(r"^-?\d+ \d+ \d+\.\d{8}$")
+PAGE_WAIT_S = 900  # loading and 400 frames in software GL on a busy machine
+
+
+def rgb_of_png(png):
+    """Raw 8-bit RGB of a PNG (ImageMagick)."""
+    return subprocess.run(["convert", "png:-", "-depth", "8", "rgb:-"], input=png, capture_output=True,
+                          check=True, timeout=60).stdout
+
+
+def compare(a, b, width, height):
+    """(share of pixels beyond 2/255, largest channel difference, SSIM of the luma in 8x8 blocks)."""
+    beyond = 0
+    largest = 0
+    for k in range(0, len(a), 3):
+        d = max(abs(a[k] - b[k]), abs(a[k + 1] - b[k + 1]), abs(a[k + 2] - b[k + 2]))
+        largest = max(largest, d)
+        beyond += d > 2
+    luma = lambda p: [0.299 * p[k] + 0.587 * p[k + 1] + 0.114 * p[k + 2] for k in range(0, len(p), 3)]
+    ya, yb = luma(a), luma(b)
+    c1, c2 = (0.01 * 255) ** 2, (0.03 * 255) ** 2
+    scores = []
+    for by in range(0, height - 7, 8):
+        for bx in range(0, width - 7, 8):
+            xs = [ya[(by + j) * width + bx + i] for j in range(8) for i in range(8)]
+            ys = [yb[(by + j) * width + bx + i] for j in range(8) for i in range(8)]
+            mx, my = sum(xs) / 64, sum(ys) / 64
+            vx = sum((x - mx) ** 2 for x in xs) / 63
+            vy = sum((y - my) ** 2 for y in ys) / 63
+            cov = sum((x - mx) * (y - my) for x, y in zip(xs, ys)) / 63
+            scores.append(((2 * mx * my + c1) * (2 * cov + c2)) / ((mx * mx + my * my + c1) * (vx + vy + c2)))
+    return beyond / (width * height), largest, sum(scores) / len(scores)
+
+
+class PageTest(unittest.TestCase):
+    def open_page(self, browser, url, query):
+        browser.open(url + query)
+        self.assertTrue(browser.wait_for("!!window.vantrelline", 60), "the page did not load")
+
+
+class Frames(PageTest):
+    def test_frames_match_the_desktop_shader_path(self):
+        with tempfile.TemporaryDirectory() as folder:
+            shots = []
+            for ms in MOMENTS:
+                shots += ["--screenshot", "%d:%s/%d.png" % (ms, folder, ms)]
+            subprocess.run([PLAYER, "--data", DATA, "--renderer", "shader", "--mode", "%dx%d" % SIZE,
+                            "--fps", str(FPS), *shots], check=True, timeout=PAGE_WAIT_S,
+                           stdout=subprocess.DEVNULL)
+            desktop = {ms: pathlib.Path(folder, "%d.png" % ms).read_bytes() for ms in MOMENTS}
+        with devtools.served(PAGE) as url, devtools.Browser() as browser:
+            self.open_page(browser, url, "?mode=%dx%d&fps=%d&screenshot=%s" % (
+                *SIZE, FPS, ",".join(map(str, MOMENTS))))
+            self.assertTrue(browser.wait_for("window.vantrelline.done", PAGE_WAIT_S), "the page's run did not end")
+            page = browser.evaluate("window.vantrelline.screenshots")
+            self.assertEqual(browser.evaluate("window.vantrelline.exitCode"), 0)
+        self.assertEqual([shot["ms"] for shot in page], MOMENTS)
+        print("\n| ms | pixels beyond 2/255 | largest difference | SSIM |\n|---|---|---|---|")
+        for shot in page:
+            ms = shot["ms"]
+            with self.subTest(ms=ms):
+                self.assertIsNotNone(shot["png"], "no picture at %d ms" % ms)
+                a = rgb_of_png(base64.b64decode(shot["png"].split(",", 1)[1]))
+                b = rgb_of_png(desktop[ms])
+                self.assertEqual(len(a), len(b))
+                beyond, largest, ssim = compare(a, b, *SIZE)
+                print("| %d | %.3f %% | %d | %.4f |" % (ms, 100 * beyond, largest, ssim))
+                self.assertLessEqual(beyond, MAX_PIXELS_BEYOND)
+                self.assertGreaterEqual(ssim, MIN_SSIM)
+
+
+class RealTime(PageTest):
+    KEYS = {"Space": ("Space", " ", 32), "Right": ("ArrowRight", "ArrowRight", 39),
+            "Escape": ("Escape", "Escape", 27)}
+
+    def press(self, browser, name):
+        browser.press(*self.KEYS[name])
+
+    def screen(self, browser):
+        """What the page shows of the canvas now (PNG bytes)."""
+        box = browser.evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
+                               " return {x: r.x, y: r.y, width: r.width, height: r.height, scale: 1}; })()")
+        return base64.b64decode(browser.call("Page.captureScreenshot", session=True, clip=box)["data"])
+
+    def status(self, browser):
+        return browser.evaluate("window.vantrelline.status()")
+
+    def assert_ratio(self, status):
+        ratio = status["musicPosition"] / status["timelineMs"]
+        print("\nmusic position / timeline: %d / %d = %.3f" % (status["musicPosition"], status["timelineMs"], ratio))
+        self.assertAlmostEqual(ratio, BYTES_PER_MS, delta=BYTES_PER_MS * 0.01, msg=json.dumps(status))
+
+    def test_sound_keys_and_quit_over_thirty_seconds(self):
+        with devtools.served(PAGE) as url, devtools.Browser() as browser:
+            self.open_page(browser, url, "")
+            self.assertTrue(browser.wait_for("!document.getElementById('start-panel').hidden", 120),
+                            "no start panel")
+            modes = browser.evaluate("[...document.getElementById('modes').options].map(o => o.textContent)")
+            self.assertEqual(len(modes), 12)
+            browser.evaluate("document.getElementById('modes').selectedIndex = 0;"
+                             "document.getElementById('fullscreen').checked = false")
+            browser.click("#start")
+            started = time.monotonic()
+            self.assertTrue(browser.wait_for("window.vantrelline.status().timelineMs > 0", 120, poll=0.05), "no show")
+            print("\nfrom Start to the first frame: %.1f s" % (time.monotonic() - started))
+            time.sleep(10)
+            self.assert_ratio(self.status(browser))
+
+            self.press(browser, "Space")
+            time.sleep(0.5)
+            held, first = self.status(browser), self.screen(browser)
+            time.sleep(1)
+            self.assertEqual(self.screen(browser), first, "the picture moved while paused")
+            self.assertEqual(self.status(browser), held)
+            self.assertTrue(held["paused"])
+
+            self.press(browser, "Right")
+            time.sleep(0.5)
+            moved = self.status(browser)
+            self.assertAlmostEqual(moved["timelineMs"] - held["timelineMs"], 5000, delta=100)
+            self.assertAlmostEqual((moved["musicPosition"] - held["musicPosition"]) / BYTES_PER_MS, 5000, delta=100)
+            self.press(browser, "Space")
+            time.sleep(max(0, 30 - (time.monotonic() - started)))
+            self.assert_ratio(self.status(browser))
+
+            self.press(browser, "Escape")
+            self.assertTrue(browser.wait_for("window.vantrelline.done", 60), "Escape did not end the show")
+            output = browser.evaluate("document.getElementById('output').textContent").splitlines()
+            self.assertTrue(any(QUIT_LINE.match(line) for line in output), output)
+            self.assertTrue(any(QUIT_LINE.match(text) for level, text in browser.console), browser.console)
+            errors = [text for level, text in browser.console if level == "error"]
+            self.assertEqual(errors + browser.exceptions, [])
+
+
+class MissingData(PageTest):
+    def test_a_missing_data_package_gives_the_message(self):
+        with tempfile.TemporaryDirectory() as folder:
+            shutil.copytree(PAGE, folder, dirs_exist_ok=True, ignore=shutil.ignore_patterns("*.data"))
+            with devtools.served(folder) as url, devtools.Browser() as browser:
+                self.open_page(browser, url, "")
+                self.assertTrue(browser.wait_for("window.vantrelline.done", 60))
+                message = browser.evaluate("document.getElementById('message').hidden ? '' :"
+                                           " document.getElementById('message').textContent")
+                self.assertIn("could not be downloaded", message)
+                self.assertIn("vantrelline.data", message)
+                self.assertTrue(browser.evaluate("document.getElementById('start-panel').hidden"))
+
+
+if __name__ == "__main__":
+    unittest.main()
