@@ -119,10 +119,16 @@ class RealTime(PageTest):
     def status(self, browser):
         return browser.evaluate("window.vantrelline.status()")
 
-    def assert_ratio(self, status):
-        ratio = status["musicPosition"] / status["timelineMs"]
-        print("\nmusic position / timeline: %d / %d = %.3f" % (status["musicPosition"], status["timelineMs"], ratio))
-        self.assertAlmostEqual(ratio, BYTES_PER_MS, delta=BYTES_PER_MS * 0.01, msg=json.dumps(status))
+    def assert_ratio(self, status, since=None):
+        """The music position over the timeline, or over their advance since `since` (which
+        takes out the output's latency: the position runs that far ahead of the music heard,
+        a large share of 10 s)."""
+        since = since or {"musicPosition": 0, "timelineMs": 0}
+        bytes_played = status["musicPosition"] - since["musicPosition"]
+        ms_shown = status["timelineMs"] - since["timelineMs"]
+        ratio = bytes_played / ms_shown
+        print("\nmusic position / timeline: %d / %d = %.3f" % (bytes_played, ms_shown, ratio))
+        self.assertAlmostEqual(ratio, BYTES_PER_MS, delta=BYTES_PER_MS * 0.01, msg=json.dumps([since, status]))
 
     def test_sound_keys_and_quit_over_thirty_seconds(self):
         with devtools.served(PAGE) as url, devtools.Browser() as browser:
@@ -137,8 +143,12 @@ class RealTime(PageTest):
             started = time.monotonic()
             self.assertTrue(browser.wait_for("window.vantrelline.status().timelineMs > 0", 120, poll=0.05), "no show")
             print("\nfrom Start to the first frame: %.1f s" % (time.monotonic() - started))
+            # The timeline starts when the music is first heard and settles on the output's
+            # reports within a second or two; from then on both advance at the same rate.
+            time.sleep(2)
+            settled = self.status(browser)
             time.sleep(10)
-            self.assert_ratio(self.status(browser))
+            self.assert_ratio(self.status(browser), since=settled)
 
             self.press(browser, "Space")
             time.sleep(0.5)
