@@ -19,6 +19,10 @@ constexpr int AnimationFrameRate = 0;
 // animation frame, and the browser shows the last.
 constexpr double FixedStepFrameBudgetMs = 50.0;
 
+// The music position read right after the last pass, so that the page's status pairs it
+// with that pass's timeline time rather than with a later moment.
+uint32_t PassMusicPosition = 0;
+
 void RunPassesOfFrame() {
   const double start = emscripten_get_now();
   do {
@@ -26,6 +30,7 @@ void RunPassesOfFrame() {
       emscripten_cancel_main_loop();
       ExitProgram(PassesExitCode());
     }
+    PassMusicPosition = MusicPosition();
   } while (FixedStepClockActive() && emscripten_get_now() - start < FixedStepFrameBudgetMs);
 }
 
@@ -51,10 +56,10 @@ EMSCRIPTEN_KEEPALIVE int vantrelline_mode_height(int index) {
 }
 EMSCRIPTEN_KEEPALIVE int vantrelline_default_mode() { return DefaultModeIndex; }
 
-// The status of a run: the pass's timeline milliseconds, the music position in bytes,
-// and whether the show is paused.
+// The status of a run: the last pass's timeline milliseconds and the music position in
+// bytes after it, and whether the show is paused.
 EMSCRIPTEN_KEEPALIVE int vantrelline_timeline_ms() { return TimelineMs; }
-EMSCRIPTEN_KEEPALIVE unsigned vantrelline_music_position() { return MusicPosition(); }
+EMSCRIPTEN_KEEPALIVE unsigned vantrelline_music_position() { return PassMusicPosition; }
 EMSCRIPTEN_KEEPALIVE int vantrelline_paused() { return ClockPaused(); }
 
 }  // extern "C"
