@@ -63,9 +63,10 @@ bool BenchmarkFrameHook(int32_t timelineMs) {
   int row = FindSegmentRow(timelineMs);
   if (row != Benchmark.currentRow || Benchmark.segments.empty()) {
     Benchmark.currentRow = row;
-    Benchmark.segments.push_back({row >= 0 ? SegmentSchedule[row].name : GapName, {}});
+    Benchmark.segments.push_back({row >= 0 ? SegmentSchedule[row].name : GapName, {}, timelineMs, timelineMs});
   }
   Benchmark.segments.back().frameMs.push_back(frameMs);
+  Benchmark.segments.back().lastMs = timelineMs;
   return true;
 }
 
@@ -75,6 +76,8 @@ BenchmarkSummary SummariseTimings(const SegmentTiming& timing) {
   BenchmarkSummary summary;
   summary.name = timing.name;
   summary.frames = static_cast<int64_t>(timing.frameMs.size());
+  summary.firstMs = timing.firstMs;
+  summary.lastMs = timing.lastMs;
   if (timing.frameMs.empty()) return summary;
   std::vector<double> sorted = timing.frameMs;
   std::sort(sorted.begin(), sorted.end());
@@ -104,13 +107,14 @@ std::string FormatBenchmarkTable(const std::vector<BenchmarkSummary>& rows, doub
 
 std::string FormatBenchmarkJson(const std::vector<BenchmarkSummary>& rows, double totalSeconds, double peakMiB) {
   std::string out = "{\n  \"segments\": [\n";
-  char line[200];
+  char line[240];
   for (size_t i = 0; i < rows.size(); ++i) {
     const BenchmarkSummary& row = rows[i];
     std::snprintf(line, sizeof line,
-                  "    {\"name\": \"%s\", \"frames\": %lld, \"median_ms\": %.3f, \"p95_ms\": %.3f, \"worst_ms\": %.3f}%s\n",
+                  "    {\"name\": \"%s\", \"frames\": %lld, \"median_ms\": %.3f, \"p95_ms\": %.3f, \"worst_ms\": %.3f, "
+                  "\"first_ms\": %d, \"last_ms\": %d}%s\n",
                   row.name.c_str(), static_cast<long long>(row.frames), row.medianMs, row.p95Ms, row.worstMs,
-                  i + 1 < rows.size() ? "," : "");
+                  row.firstMs, row.lastMs, i + 1 < rows.size() ? "," : "");
     out += line;
   }
   std::snprintf(line, sizeof line, "  ],\n  \"total_seconds\": %.3f,\n  \"peak_memory_mib\": %.1f\n}\n", totalSeconds,

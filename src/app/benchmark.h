@@ -1,6 +1,8 @@
 // The benchmark mode: a fixed-step run without sound, vsync or frame read-back, as fast as
 // the machine goes, timing every frame and reporting per segment of the schedule (and per
-// gap between segments): frames, median, 95th percentile and worst frame time.
+// gap between segments): frames, median, 95th percentile and worst frame time (the JSON
+// also the timeline time of each segment's first and last frame, so that a later run can
+// cover one segment alone with --from and --until).
 //
 // Units: frame times in milliseconds of wall-clock time; peak memory in MiB (resident).
 #pragma once
@@ -12,6 +14,8 @@
 struct SegmentTiming {
   std::string name;                // the schedule's name, or "(gap)"
   std::vector<double> frameMs;     // wall-clock time of each frame
+  int32_t firstMs = 0;             // timeline time of the first and the last frame
+  int32_t lastMs = 0;
 };
 
 struct BenchmarkSummary {
@@ -20,6 +24,8 @@ struct BenchmarkSummary {
   double medianMs = 0;
   double p95Ms = 0;
   double worstMs = 0;
+  int32_t firstMs = 0;
+  int32_t lastMs = 0;
 };
 
 // Median, 95th percentile (nearest rank) and worst of one segment's frames.

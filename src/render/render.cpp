@@ -28,7 +28,6 @@ struct RenderModule {
   std::array<float, 2> texCoord{0.0f, 0.0f};
   // The shader path's matrix stacks (the top is the current matrix) and primitive.
   std::array<std::vector<Matrix>, MatrixStackCount> stacks;
-  DrawState drawing;
 };
 RenderModule Render;
 
@@ -121,8 +120,9 @@ void FlushDraws() {
 
 void BeginDraw(Primitive primitive, const DrawState& state) {
   if (Batched()) {
-    Render.drawing = state;
-    ShaderBegin(primitive);
+    ShaderBegin(primitive, state, Render.texture,
+                MultiplyMatrices(TopOf(MatrixStack::Projection), TopOf(MatrixStack::ModelView)),
+                TopOf(MatrixStack::Texture));
     return;
   }
   ApplyDrawState(state, false);
@@ -139,13 +139,7 @@ void EmitVertex(float x, float y, float z) {
 }
 
 void EndDraw() {
-  if (!Batched()) {
-    glEnd();
-    return;
-  }
-  ShaderEnd(Render.drawing, Render.texture,
-            MultiplyMatrices(TopOf(MatrixStack::Projection), TopOf(MatrixStack::ModelView)),
-            TopOf(MatrixStack::Texture));
+  if (!Batched()) glEnd();  // the shader path has already batched every vertex
 }
 
 void SetTexCoord(float s, float t) {
@@ -305,12 +299,14 @@ void SetTextureWrap(TextureHandle texture, TextureWrap wrap) {
 
 namespace {
 // A clear writes depth only where the depth mask lets it, and the last draw may have closed
-// it: it is opened for the clear and set back to what that draw asked for.
+// it: it is opened for the clear and set back to what that draw asked for (on the shader
+// path by its next batch).
 void ClearBuffers(GLbitfield buffers) {
   FlushDraws();
   glDepthMask(GL_TRUE);
   glClear(buffers);
-  if (!Batched()) glDepthMask(Render.applied.depthWrite ? GL_TRUE : GL_FALSE);
+  if (Batched()) ShaderForgetAppliedState();
+  else glDepthMask(Render.applied.depthWrite ? GL_TRUE : GL_FALSE);
 }
 }  // namespace
 

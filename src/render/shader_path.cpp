@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/gl.h"
@@ -31,19 +32,25 @@ void main() {
 }
 )";
 
+// Compiled once per program variant, after the variant's #define lines (TEXTURED,
+// ALPHA_TEST): a branch-free shader per state rather than one that tests uniforms per
+// fragment, as a software rasterizer runs every fragment through the whole shader.
 constexpr const char* FragmentShader = R"(
 #ifdef GL_ES
 precision mediump float;
 #endif
 uniform sampler2D u_picture;
-uniform float u_textured;
 uniform float u_alphaAbove;
 varying vec2 v_texCoord;
 varying vec4 v_colour;
 void main() {
   vec4 c = v_colour;
-  if (u_textured > 0.5) c *= texture2D(u_picture, v_texCoord);
-  if (u_alphaAbove >= 0.0 && c.a <= u_alphaAbove) discard;
+#ifdef TEXTURED
+  c *= texture2D(u_picture, v_texCoord);
+#endif
+#ifdef ALPHA_TEST
+  if (c.a <= u_alphaAbove) discard;
+#endif
   gl_FragColor = c;
 }
 )";
@@ -56,10 +63,28 @@ struct Vertex {
   float colour[4];
 };
 
-struct ShaderPathState {
+// The program variants: bit 0 textured, bit 1 alpha test.
+constexpr int TexturedVariant = 1;
+constexpr int AlphaTestVariant = 2;
+constexpr int VariantCount = 4;
+
+// One linked program and the uniform values it last received (uniforms belong to a program,
+// so each keeps its own; a value is sent again only when it differs).
+struct ProgramVariant {
   GLuint program = 0;
+  GLint modelViewProjection = -1, textureMatrix = -1, alphaAbove = -1;
+  Matrix sentModelViewProjection{};
+  Matrix sentTextureMatrix{};
+  float sentAlphaAbove = DrawState::NoAlphaTest;
+  bool sentAny = false;
+};
+
+struct ShaderPathState {
+  ProgramVariant variants[VariantCount];
   GLuint buffer = 0;
-  GLint modelViewProjection = -1, textureMatrix = -1, textured = -1, alphaAbove = -1;
+  int usedVariant = -1;  // the program in use, -1 before the first batch
+  DrawState applied;     // blend, depth and depth mask as GL holds them
+  bool appliedKnown = false;
   // The batch and what it is drawn with.
   std::vector<Vertex> batch;
   GLenum batchMode = GL_TRIANGLES;
@@ -67,15 +92,18 @@ struct ShaderPathState {
   TextureHandle batchTexture = 0;
   Matrix batchModelViewProjection{};
   Matrix batchTextureMatrix{};
-  // The primitive being emitted.
+  // The primitive being emitted: its kind, where its vertices start in the batch and how
+  // many have come (a polygon keeps only its fan's first and last vertex in `corners`).
   Primitive primitive = Primitive::Polygon;
-  std::vector<Vertex> pending;
+  size_t primitiveVertices = 0;
+  Vertex corners[4]{};
 };
 ShaderPathState Shader;
 
-GLuint CompileShader(GLenum kind, const char* source) {
+GLuint CompileShader(GLenum kind, const char* defines, const char* source) {
   const GLuint shader = glCreateShader(kind);
-  glShaderSource(shader, 1, &source, nullptr);
+  const char* parts[] = {defines, source};
+  glShaderSource(shader, 2, parts, nullptr);
   glCompileShader(shader);
   GLint compiled = GL_FALSE;
   glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
@@ -88,11 +116,42 @@ GLuint CompileShader(GLenum kind, const char* source) {
   return 0;
 }
 
+// Links the variant from the one vertex shader shared by all of them.
+bool LinkVariant(int index, GLuint vertex) {
+  std::string defines;
+  if (index & TexturedVariant) defines += "#define TEXTURED\n";
+  if (index & AlphaTestVariant) defines += "#define ALPHA_TEST\n";
+  const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, defines.c_str(), FragmentShader);
+  if (!fragment) return false;
+  ProgramVariant& variant = Shader.variants[index];
+  variant.program = glCreateProgram();
+  glAttachShader(variant.program, vertex);
+  glAttachShader(variant.program, fragment);
+  glBindAttribLocation(variant.program, PositionAttribute, "a_position");
+  glBindAttribLocation(variant.program, TexCoordAttribute, "a_texCoord");
+  glBindAttribLocation(variant.program, ColourAttribute, "a_colour");
+  glLinkProgram(variant.program);
+  glDeleteShader(fragment);
+  GLint linked = GL_FALSE;
+  glGetProgramiv(variant.program, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    std::fprintf(stderr, "vantrelline: the shader path's program does not link\n");
+    return false;
+  }
+  variant.modelViewProjection = glGetUniformLocation(variant.program, "u_modelViewProjection");
+  variant.textureMatrix = glGetUniformLocation(variant.program, "u_textureMatrix");
+  variant.alphaAbove = glGetUniformLocation(variant.program, "u_alphaAbove");
+  glUseProgram(variant.program);
+  glUniform1i(glGetUniformLocation(variant.program, "u_picture"), 0);
+  return true;
+}
+
 void ApplyBlendAndDepth(const DrawState& state) {
-  if (state.blend == BlendMode::Opaque) {
-    glDisable(GL_BLEND);
-  } else {
-    glEnable(GL_BLEND);
+  const DrawState& held = Shader.applied;
+  const bool known = Shader.appliedKnown;
+  if (!known || state.blend != held.blend) {
+    if (state.blend == BlendMode::Opaque) glDisable(GL_BLEND);
+    else glEnable(GL_BLEND);
     switch (state.blend) {
       case BlendMode::Additive: glBlendFunc(GL_ONE, GL_ONE); break;
       case BlendMode::AlphaBlend: glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); break;
@@ -100,13 +159,40 @@ void ApplyBlendAndDepth(const DrawState& state) {
       case BlendMode::Opaque: break;
     }
   }
-  if (state.depth == DepthTest::Off) {
-    glDisable(GL_DEPTH_TEST);
-  } else {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(state.depth == DepthTest::LessEqual ? GL_LEQUAL : GL_LESS);
+  if (!known || state.depth != held.depth) {
+    if (state.depth == DepthTest::Off) {
+      glDisable(GL_DEPTH_TEST);
+    } else {
+      glEnable(GL_DEPTH_TEST);
+      glDepthFunc(state.depth == DepthTest::LessEqual ? GL_LEQUAL : GL_LESS);
+    }
   }
-  glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+  if (!known || state.depthWrite != held.depthWrite) glDepthMask(state.depthWrite ? GL_TRUE : GL_FALSE);
+  Shader.applied = state;
+  Shader.appliedKnown = true;
+}
+
+// Selects the batch's program and sends the uniforms it does not hold yet.
+void UseVariantFor(const DrawState& state) {
+  const int index = (state.textured ? TexturedVariant : 0) | (state.alphaAbove != DrawState::NoAlphaTest ? AlphaTestVariant : 0);
+  ProgramVariant& variant = Shader.variants[index];
+  if (index != Shader.usedVariant) {
+    glUseProgram(variant.program);
+    Shader.usedVariant = index;
+  }
+  if (!variant.sentAny || variant.sentModelViewProjection != Shader.batchModelViewProjection) {
+    glUniformMatrix4fv(variant.modelViewProjection, 1, GL_FALSE, Shader.batchModelViewProjection.data());
+    variant.sentModelViewProjection = Shader.batchModelViewProjection;
+  }
+  if (!variant.sentAny || variant.sentTextureMatrix != Shader.batchTextureMatrix) {
+    glUniformMatrix4fv(variant.textureMatrix, 1, GL_FALSE, Shader.batchTextureMatrix.data());
+    variant.sentTextureMatrix = Shader.batchTextureMatrix;
+  }
+  if (!variant.sentAny || variant.sentAlphaAbove != state.alphaAbove) {
+    glUniform1f(variant.alphaAbove, state.alphaAbove);
+    variant.sentAlphaAbove = state.alphaAbove;
+  }
+  variant.sentAny = true;
 }
 
 void AppendTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
@@ -118,52 +204,32 @@ void AppendTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
 }  // namespace
 
 bool StartShaderPath() {
-  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, VertexShader);
-  const GLuint fragment = CompileShader(GL_FRAGMENT_SHADER, FragmentShader);
-  if (!vertex || !fragment) return false;
-  Shader.program = glCreateProgram();
-  glAttachShader(Shader.program, vertex);
-  glAttachShader(Shader.program, fragment);
-  glBindAttribLocation(Shader.program, PositionAttribute, "a_position");
-  glBindAttribLocation(Shader.program, TexCoordAttribute, "a_texCoord");
-  glBindAttribLocation(Shader.program, ColourAttribute, "a_colour");
-  glLinkProgram(Shader.program);
+  Shader = ShaderPathState{};
+  const GLuint vertex = CompileShader(GL_VERTEX_SHADER, "", VertexShader);
+  if (!vertex) return false;
+  bool linked = true;
+  for (int index = 0; index < VariantCount && linked; ++index) linked = LinkVariant(index, vertex);
   glDeleteShader(vertex);
-  glDeleteShader(fragment);
-  GLint linked = GL_FALSE;
-  glGetProgramiv(Shader.program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    std::fprintf(stderr, "vantrelline: the shader path's program does not link\n");
-    return false;
-  }
-  Shader.modelViewProjection = glGetUniformLocation(Shader.program, "u_modelViewProjection");
-  Shader.textureMatrix = glGetUniformLocation(Shader.program, "u_textureMatrix");
-  Shader.textured = glGetUniformLocation(Shader.program, "u_textured");
-  Shader.alphaAbove = glGetUniformLocation(Shader.program, "u_alphaAbove");
-  glUseProgram(Shader.program);
-  glUniform1i(glGetUniformLocation(Shader.program, "u_picture"), 0);
+  if (!linked) return false;
+  Shader.usedVariant = VariantCount - 1;  // the last one linked is in use
+  // One vertex buffer, its layout set once: each batch replaces the buffer's storage.
   glGenBuffers(1, &Shader.buffer);
   glBindBuffer(GL_ARRAY_BUFFER, Shader.buffer);
   glEnableVertexAttribArray(PositionAttribute);
   glEnableVertexAttribArray(TexCoordAttribute);
   glEnableVertexAttribArray(ColourAttribute);
+  glVertexAttribPointer(PositionAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, position)));
+  glVertexAttribPointer(TexCoordAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, texCoord)));
+  glVertexAttribPointer(ColourAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                        reinterpret_cast<const void*>(offsetof(Vertex, colour)));
   return true;
 }
 
-void ShaderBegin(Primitive primitive) {
-  Shader.primitive = primitive;
-  Shader.pending.clear();
-}
-
-void ShaderVertex(const float position[3], const float texCoord[2], const float colour[4]) {
-  Shader.pending.push_back(Vertex{{position[0], position[1], position[2]},
-                                  {texCoord[0], texCoord[1]},
-                                  {colour[0], colour[1], colour[2], colour[3]}});
-}
-
-void ShaderEnd(const DrawState& state, TextureHandle texture, const Matrix& modelViewProjection,
-               const Matrix& textureMatrix) {
-  const GLenum mode = Shader.primitive == Primitive::Lines ? GL_LINES : GL_TRIANGLES;
+void ShaderBegin(Primitive primitive, const DrawState& state, TextureHandle texture, const Matrix& modelViewProjection,
+                 const Matrix& textureMatrix) {
+  const GLenum mode = primitive == Primitive::Lines ? GL_LINES : GL_TRIANGLES;
   if (!Shader.batch.empty() &&
       (mode != Shader.batchMode || !(state == Shader.batchState) || texture != Shader.batchTexture ||
        modelViewProjection != Shader.batchModelViewProjection || textureMatrix != Shader.batchTextureMatrix)) {
@@ -174,46 +240,48 @@ void ShaderEnd(const DrawState& state, TextureHandle texture, const Matrix& mode
   Shader.batchTexture = texture;
   Shader.batchModelViewProjection = modelViewProjection;
   Shader.batchTextureMatrix = textureMatrix;
-  const std::vector<Vertex>& v = Shader.pending;
+  Shader.primitive = primitive;
+  Shader.primitiveVertices = 0;
+}
+
+void ShaderVertex(const float position[3], const float texCoord[2], const float colour[4]) {
+  const Vertex v{{position[0], position[1], position[2]},
+                 {texCoord[0], texCoord[1]},
+                 {colour[0], colour[1], colour[2], colour[3]}};
+  const size_t k = Shader.primitiveVertices++;
   switch (Shader.primitive) {
-    case Primitive::Polygon:
-      for (size_t k = 2; k < v.size(); ++k) AppendTriangle(v[0], v[k - 1], v[k]);
+    case Primitive::Polygon:  // a fan from the first vertex: corners[0] first, corners[1] the last
+      if (k >= 2) AppendTriangle(Shader.corners[0], Shader.corners[1], v);
+      Shader.corners[k == 0 ? 0 : 1] = v;
       break;
     case Primitive::Quads:
-      for (size_t k = 0; k + 3 < v.size(); k += 4) {
-        AppendTriangle(v[k], v[k + 1], v[k + 2]);
-        AppendTriangle(v[k], v[k + 2], v[k + 3]);
+      Shader.corners[k % 4] = v;
+      if (k % 4 == 3) {
+        const Vertex* q = Shader.corners;
+        AppendTriangle(q[0], q[1], q[2]);
+        AppendTriangle(q[0], q[2], q[3]);
       }
       break;
     case Primitive::Lines:
-      for (size_t k = 0; k + 1 < v.size(); k += 2) {
-        Shader.batch.push_back(v[k]);
-        Shader.batch.push_back(v[k + 1]);
+      Shader.corners[k % 2] = v;
+      if (k % 2 == 1) {
+        Shader.batch.push_back(Shader.corners[0]);
+        Shader.batch.push_back(v);
       }
       break;
   }
-  Shader.pending.clear();
 }
 
 void ShaderFlush() {
   if (Shader.batch.empty()) return;
   const DrawState& state = Shader.batchState;
   ApplyBlendAndDepth(state);
-  glUseProgram(Shader.program);
-  glUniformMatrix4fv(Shader.modelViewProjection, 1, GL_FALSE, Shader.batchModelViewProjection.data());
-  glUniformMatrix4fv(Shader.textureMatrix, 1, GL_FALSE, Shader.batchTextureMatrix.data());
-  glUniform1f(Shader.textured, state.textured ? 1.0f : 0.0f);
-  glUniform1f(Shader.alphaAbove, state.alphaAbove);
+  UseVariantFor(state);
   glBindTexture(GL_TEXTURE_2D, Shader.batchTexture);
-  glBindBuffer(GL_ARRAY_BUFFER, Shader.buffer);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(Shader.batch.size() * sizeof(Vertex)), Shader.batch.data(),
                GL_STREAM_DRAW);
-  glVertexAttribPointer(PositionAttribute, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, position)));
-  glVertexAttribPointer(TexCoordAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, texCoord)));
-  glVertexAttribPointer(ColourAttribute, 4, GL_FLOAT, GL_FALSE, sizeof(Vertex),
-                        reinterpret_cast<const void*>(offsetof(Vertex, colour)));
   glDrawArrays(Shader.batchMode, 0, static_cast<GLsizei>(Shader.batch.size()));
   Shader.batch.clear();
 }
+
+void ShaderForgetAppliedState() { Shader.appliedKnown = false; }

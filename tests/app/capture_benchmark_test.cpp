@@ -47,7 +47,7 @@ TEST(VideoCapture, EncoderArgumentsCutTheMusicToTheSpanAndKeepThePathOneArgument
 }
 
 TEST(Benchmark, SummaryOfFrameTimes) {
-  SegmentTiming timing{"LabSmoke", {}};
+  SegmentTiming timing{"LabSmoke", {}, 149800, 150750};
   for (int i = 1; i <= 20; ++i) timing.frameMs.push_back(i);
   BenchmarkSummary s = SummariseTimings(timing);
   EXPECT_EQ(s.frames, 20);
@@ -60,6 +60,7 @@ TEST(Benchmark, SummaryOfFrameTimes) {
   EXPECT_NE(table.find("peak memory 100.0 MiB"), std::string::npos);
   std::string json = FormatBenchmarkJson({s}, 1.5, 100.0);
   EXPECT_NE(json.find("\"name\": \"LabSmoke\", \"frames\": 20"), std::string::npos);
+  EXPECT_NE(json.find("\"first_ms\": 149800, \"last_ms\": 150750}"), std::string::npos);
 }
 
 }  // namespace
