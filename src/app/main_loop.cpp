@@ -36,6 +36,7 @@ struct MainLoopState {
   int normalEndExitCode = ExitTimelineEnd;
   Phase phase = Phase::LoadingScreen;
   int nextLoadingStep = 0;
+  bool quitWhileLoading = false;  // answered before the show's first frame
   bool idle = false;
   int exitCode = ExitTimelineEnd;
 };
@@ -66,6 +67,7 @@ void RunLoadingPass() {
     RedrawLoadingScreen();
     return;
   }
+  HoldWindowChanges(false);
   if (Loop.startShow) Loop.startShow();
   Loop.phase = Phase::Show;
 }
@@ -125,12 +127,17 @@ bool RunOnePass() {
   switch (Loop.phase) {
     case Phase::LoadingScreen:
     case Phase::Loading:
-      // The window's events wait for the show: a quit while loading ends it before its
-      // first frame, and the window keeps the loading picture whatever happens to it.
+      // The window's events are read between the loading steps (the window keeps answering
+      // its server, as a page must), but they act with the show: keys wait in the key queue,
+      // a quit ends the show before its first frame, and the window keeps the loading
+      // picture as drawn whatever happens to its size (a change of the picture's target
+      // then would look like the show's start to anyone watching the window).
+      HoldWindowChanges(true);
+      if (PumpWindowEvents()) Loop.quitWhileLoading = true;
       RunLoadingPass();
       return true;
     case Phase::Show:
-      if (PumpWindowEvents()) return TakeQuitPath();
+      if (PumpWindowEvents() || Loop.quitWhileLoading) return TakeQuitPath();
       return RunShowPass();
     case Phase::Ended:
       break;

@@ -71,6 +71,10 @@ struct DisplayState {
   // False after a full-screen start: the window then has the screen's size, and leaving full
   // screen the first time gives it the chosen mode's size instead.
   bool windowSizeSet = false;
+  // While held, the frame target is not chosen again and full-screen toggles wait
+  // (`toggleWaiting`: an odd number of them came).
+  bool changesHeld = false;
+  bool toggleWaiting = false;
   FramebufferCalls gl;
   PictureFramebuffer picture;
 };
@@ -289,7 +293,7 @@ bool CreatePictureFramebuffer() {
 // Where the next frame goes: the chosen-size framebuffer while the drawable differs from
 // the picture, else the window itself.
 void ChooseFrameTarget() {
-  if (Display.options.backend != DisplayBackend::Window) return;
+  if (Display.options.backend != DisplayBackend::Window || Display.changesHeld) return;
   int drawableWidth = 0, drawableHeight = 0;
   SDL_GL_GetDrawableSize(Display.window, &drawableWidth, &drawableHeight);
   bool scale = drawableWidth != Display.width || drawableHeight != Display.height;
@@ -440,6 +444,7 @@ bool PumpWindowEvents() {
         return true;
       case SDL_KEYDOWN:
         if (event.key.keysym.sym == SDLK_ESCAPE) quitPosted = true;
+        else if (IsFullScreenToggle(event.key) && Display.changesHeld) Display.toggleWaiting = !Display.toggleWaiting;
         else if (IsFullScreenToggle(event.key)) ToggleFullScreen();
         else QueueKeyPress(event.key.keysym.sym, event.key.repeat != 0);
         break;
@@ -452,6 +457,15 @@ bool PumpWindowEvents() {
   }
   if (quitPosted) QuitRequested = true;
   return quitPosted;
+}
+
+void HoldWindowChanges(bool hold) {
+  if (hold == Display.changesHeld) return;
+  Display.changesHeld = hold;
+  if (hold || !Display.window) return;
+  if (Display.toggleWaiting) ToggleFullScreen();
+  Display.toggleWaiting = false;
+  ChooseFrameTarget();
 }
 
 void SelectPictureForReading() {

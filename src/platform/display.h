@@ -33,6 +33,10 @@ void CloseDisplayWindow();
 
 // Handles every pending event. Returns true when the quit message was retrieved.
 bool PumpWindowEvents();
+// While held (the loading picture), the window's picture stays as drawn: a new window size
+// does not move the frames into the scaled picture, and F11 or Alt+Enter waits. Releasing
+// the hold applies both before the next frame is drawn.
+void HoldWindowChanges(bool hold);
 
 // Points glReadPixels at the picture of the frame just drawn (chosen size, never scaled).
 void SelectPictureForReading();

@@ -125,6 +125,9 @@ bool PumpWindowEvents() {
   return true;
 }
 
+// The canvas keeps the chosen size whatever the page does to its box: nothing to hold.
+void HoldWindowChanges(bool) {}
+
 void SelectPictureForReading() {}
 
 int32_t DisplayWidth() { return Display.width; }
