@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 
 #include "app/main_loop.h"
 #include "render/render.h"
@@ -24,8 +25,22 @@ struct BenchmarkState {
   int currentRow = -2;                  // schedule row of the last frame (-1: a gap)
   std::chrono::steady_clock::time_point runStart;
   std::chrono::steady_clock::time_point frameStart;
+  double frameStartCpuMs = 0;
 };
 BenchmarkState Benchmark;
+
+double ProcessCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return now.tv_sec * 1000.0 + now.tv_nsec / 1.0e6;
+}
+
+double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+}
 
 double PeakResidentMiB() {
   rusage usage{};
@@ -56,6 +71,9 @@ bool BenchmarkFrameHook(int32_t timelineMs) {
   auto now = std::chrono::steady_clock::now();
   double frameMs = std::chrono::duration<double, std::milli>(now - Benchmark.frameStart).count();
   Benchmark.frameStart = now;
+  const double cpuNow = ProcessCpuMs();
+  const double frameCpuMs = cpuNow - Benchmark.frameStartCpuMs;
+  Benchmark.frameStartCpuMs = cpuNow;
   if (timelineMs >= Benchmark.untilMs) {
     FinishBenchmark();
     return false;
@@ -63,10 +81,11 @@ bool BenchmarkFrameHook(int32_t timelineMs) {
   int row = FindSegmentRow(timelineMs);
   if (row != Benchmark.currentRow || Benchmark.segments.empty()) {
     Benchmark.currentRow = row;
-    Benchmark.segments.push_back({row >= 0 ? SegmentSchedule[row].name : GapName, {}, timelineMs, timelineMs});
+    Benchmark.segments.push_back({row >= 0 ? SegmentSchedule[row].name : GapName, {}, timelineMs, timelineMs, {}});
   }
   Benchmark.segments.back().frameMs.push_back(frameMs);
   Benchmark.segments.back().lastMs = timelineMs;
+  Benchmark.segments.back().cpuMs.push_back(frameCpuMs);
   return true;
 }
 
@@ -78,11 +97,12 @@ BenchmarkSummary SummariseTimings(const SegmentTiming& timing) {
   summary.frames = static_cast<int64_t>(timing.frameMs.size());
   summary.firstMs = timing.firstMs;
   summary.lastMs = timing.lastMs;
+  summary.cpuMedianMs = Median(timing.cpuMs);
   if (timing.frameMs.empty()) return summary;
   std::vector<double> sorted = timing.frameMs;
   std::sort(sorted.begin(), sorted.end());
   size_t n = sorted.size();
-  summary.medianMs = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+  summary.medianMs = Median(sorted);
   size_t rank = static_cast<size_t>(std::ceil(Percentile95 * n));
   summary.p95Ms = sorted[std::clamp<size_t>(rank, 1, n) - 1];
   summary.worstMs = sorted.back();
@@ -112,9 +132,9 @@ std::string FormatBenchmarkJson(const std::vector<BenchmarkSummary>& rows, doubl
     const BenchmarkSummary& row = rows[i];
     std::snprintf(line, sizeof line,
                   "    {\"name\": \"%s\", \"frames\": %lld, \"median_ms\": %.3f, \"p95_ms\": %.3f, \"worst_ms\": %.3f, "
-                  "\"first_ms\": %d, \"last_ms\": %d}%s\n",
+                  "\"first_ms\": %d, \"last_ms\": %d, \"cpu_median_ms\": %.3f}%s\n",
                   row.name.c_str(), static_cast<long long>(row.frames), row.medianMs, row.p95Ms, row.worstMs,
-                  row.firstMs, row.lastMs, i + 1 < rows.size() ? "," : "");
+                  row.firstMs, row.lastMs, row.cpuMedianMs, i + 1 < rows.size() ? "," : "");
     out += line;
   }
   std::snprintf(line, sizeof line, "  ],\n  \"total_seconds\": %.3f,\n  \"peak_memory_mib\": %.1f\n}\n", totalSeconds,
@@ -129,5 +149,6 @@ void StartBenchmark(int32_t untilMs, const std::string& jsonPath) {
   Benchmark.jsonPath = jsonPath;
   Benchmark.runStart = std::chrono::steady_clock::now();
   Benchmark.frameStart = Benchmark.runStart;
+  Benchmark.frameStartCpuMs = ProcessCpuMs();
   SetFrameHook(BenchmarkFrameHook);
 }

@@ -1,10 +1,13 @@
 // The benchmark mode: a fixed-step run without sound, vsync or frame read-back, as fast as
 // the machine goes, timing every frame and reporting per segment of the schedule (and per
-// gap between segments): frames, median, 95th percentile and worst frame time (the JSON
-// also the timeline time of each segment's first and last frame, so that a later run can
-// cover one segment alone with --from and --until).
+// gap between segments): frames, median, 95th percentile and worst frame time. The JSON also
+// gives the timeline time of each segment's first and last frame (so that a later run can
+// cover one segment alone with --from and --until) and the median processor time of a frame
+// (the software rasterizer's threads included), which other programs on a busy machine
+// disturb far less than wall time.
 //
-// Units: frame times in milliseconds of wall-clock time; peak memory in MiB (resident).
+// Units: frame times in milliseconds of wall-clock or processor time; peak memory in MiB
+// (resident).
 #pragma once
 
 #include <cstdint>
@@ -16,6 +19,7 @@ struct SegmentTiming {
   std::vector<double> frameMs;     // wall-clock time of each frame
   int32_t firstMs = 0;             // timeline time of the first and the last frame
   int32_t lastMs = 0;
+  std::vector<double> cpuMs;       // processor time of each frame, every thread of the process
 };
 
 struct BenchmarkSummary {
@@ -26,9 +30,11 @@ struct BenchmarkSummary {
   double worstMs = 0;
   int32_t firstMs = 0;
   int32_t lastMs = 0;
+  double cpuMedianMs = 0;
 };
 
-// Median, 95th percentile (nearest rank) and worst of one segment's frames.
+// Median, 95th percentile (nearest rank) and worst of one segment's frames, and the median
+// of their processor times.
 BenchmarkSummary SummariseTimings(const SegmentTiming& timing);
 
 // The plain table and the JSON text of a finished run.

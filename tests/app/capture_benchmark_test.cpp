@@ -47,20 +47,21 @@ TEST(VideoCapture, EncoderArgumentsCutTheMusicToTheSpanAndKeepThePathOneArgument
 }
 
 TEST(Benchmark, SummaryOfFrameTimes) {
-  SegmentTiming timing{"LabSmoke", {}, 149800, 150750};
+  SegmentTiming timing{"LabSmoke", {}, 149800, 150750, {3.0, 1.0, 2.0}};
   for (int i = 1; i <= 20; ++i) timing.frameMs.push_back(i);
   BenchmarkSummary s = SummariseTimings(timing);
   EXPECT_EQ(s.frames, 20);
   EXPECT_DOUBLE_EQ(s.medianMs, 10.5);
   EXPECT_DOUBLE_EQ(s.p95Ms, 19.0);
   EXPECT_DOUBLE_EQ(s.worstMs, 20.0);
+  EXPECT_DOUBLE_EQ(s.cpuMedianMs, 2.0);
 
   std::string table = FormatBenchmarkTable({s}, 1.5, 100.0);
   EXPECT_NE(table.find("LabSmoke"), std::string::npos);
   EXPECT_NE(table.find("peak memory 100.0 MiB"), std::string::npos);
   std::string json = FormatBenchmarkJson({s}, 1.5, 100.0);
   EXPECT_NE(json.find("\"name\": \"LabSmoke\", \"frames\": 20"), std::string::npos);
-  EXPECT_NE(json.find("\"first_ms\": 149800, \"last_ms\": 150750}"), std::string::npos);
+  EXPECT_NE(json.find("\"first_ms\": 149800, \"last_ms\": 150750, \"cpu_median_ms\": 2.000}"), std::string::npos);
 }
 
 }  // namespace
