@@ -43,16 +43,17 @@ class Sound:
         self.lib = ctypes.CDLL("libpulse-simple.so.0")
         self.lib.pa_simple_new.restype = ctypes.c_void_p
         self.lib.pa_simple_get_latency.restype = ctypes.c_uint64
-        for name in ("pa_simple_write", "pa_simple_get_latency", "pa_simple_drain", "pa_simple_free"):
-            getattr(self.lib, name).argtypes = [ctypes.c_void_p] + (
-                [ctypes.c_void_p, ctypes.c_size_t, ctypes.POINTER(ctypes.c_int)] if name == "pa_simple_write"
-                else [ctypes.POINTER(ctypes.c_int)] if name != "pa_simple_free" else [])
-        spec = SampleSpec(PA_SAMPLE_S16LE, RATE, 1)
+        stream, error_out = ctypes.c_void_p, ctypes.POINTER(ctypes.c_int)
+        self.lib.pa_simple_write.argtypes = [stream, ctypes.c_void_p, ctypes.c_size_t, error_out]
+        self.lib.pa_simple_get_latency.argtypes = [stream, error_out]
+        self.lib.pa_simple_drain.argtypes = [stream, error_out]
+        self.lib.pa_simple_free.argtypes = [stream]
+        sample_format = SampleSpec(PA_SAMPLE_S16LE, RATE, 1)
         none = 0xFFFFFFFF
         attr = BufferAttr(none, RATE * 2 * length_ms // 1000, none, CHUNK_FRAMES * 2, none)
         error = ctypes.c_int(0)
         self.stream = self.lib.pa_simple_new(None, b"sync stimulus", PA_STREAM_PLAYBACK, None, b"clicks",
-                                             ctypes.byref(spec), None, ctypes.byref(attr), ctypes.byref(error))
+                                             ctypes.byref(sample_format), None, ctypes.byref(attr), ctypes.byref(error))
         if not self.stream:
             raise RuntimeError("cannot open the sound stream (error %d)" % error.value)
 
@@ -80,8 +81,7 @@ class Screen:
         self.display = self.x.XOpenDisplay(None)
         if not self.display:
             raise RuntimeError("cannot open the display")
-        for name in ("XDefaultScreen",):
-            getattr(self.x, name).argtypes = [ctypes.c_void_p]
+        self.x.XDefaultScreen.argtypes = [ctypes.c_void_p]
         for name in ("XRootWindow", "XBlackPixel", "XWhitePixel"):
             getattr(self.x, name).argtypes = [ctypes.c_void_p, ctypes.c_int]
             getattr(self.x, name).restype = ctypes.c_ulong
