@@ -78,7 +78,7 @@ bool RunShowPass() {
     return true;
   }
   const uint64_t passStartUs = ReadWallClockUs();
-  BeginPass(ReadTimelineMs());
+  BeginPass(ReadFrameTimelineMs());
   for (const SegmentRow& row : SegmentSchedule) {
     if (row.inWindow(TimelineMs)) row.draw(TimelineMs);
   }
@@ -86,8 +86,14 @@ bool RunShowPass() {
   bool goOn = !Loop.frameHook || Loop.frameHook(TimelineMs);
   EndPlaybackPass();
   FlushDraws();
+  // A frame held for its cut is finished first, so that it shows the moment it is let go.
+  uint64_t heldUs = 0;
+  if (FrameWaitsForCut()) {
+    FinishDrawing();
+    heldUs = WaitForFrameCut();
+  }
   PresentFrame();
-  NotePassDurationUs(ReadWallClockUs() - passStartUs);
+  NotePassDurationUs(ReadWallClockUs() - passStartUs - heldUs);
   AdvanceFixedStepClock();
   if (QuitRequested || !goOn) return EndPasses(Loop.normalEndExitCode);
   if (TimelineMs >= Loop.endMs) {

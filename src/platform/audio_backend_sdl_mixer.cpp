@@ -26,12 +26,10 @@
 
 namespace {
 
-// Frames per mixer buffer: about 186 ms at 44100 Hz. The sound server asks for a buffer when
-// its own queue runs low, and the queue it keeps is one buffer, so this is how long the mixing
-// thread may wait for a core before the listener hears a gap: on a 2-core machine busy with
-// compiler jobs it waited up to 300 ms between buffers (113 ms late), and 93 ms buffers
-// were heard to break up. The picture follows the music as heard, so the length costs no
-// sync; a pause stops the sound up to one buffer late.
+// Frames per mixer buffer: about 186 ms at 44100 Hz. Where the sound server keeps no more
+// than one buffer queued (SDL's own request), this is how long the mixing thread may wait
+// for a core before the listener hears a gap; see PulseLatencyMs for PulseAudio. The picture
+// follows the music as heard, so the length costs no sync.
 constexpr int MixerBufferFrames = 8192;
 // SDL's dummy driver sleeps a whole number of milliseconds per buffer and then mixes, so it
 // falls behind real time by a fixed amount per buffer; with ~93 ms buffers that stays
@@ -40,6 +38,15 @@ constexpr int DummyDriverBufferFrames = 4096;
 constexpr const char* DummyDriverName = "dummy";
 // The driver whose server is asked for its latency (PulseAudio's protocol).
 constexpr const char* PulseDriverName = "pulseaudio";
+// The sound server's whole queue for the stream (its latency target, ms), through the
+// variable its client library reads. SDL asks for a target of one buffer and writes a
+// buffer only when a whole one fits, so the server's queue ran dry whenever a buffer came
+// late at all: a request 30 ms late on a machine busy with compiler jobs was a 30 ms gap,
+// though the mixing thread itself ran on time. With this target a buffer may come up to
+// 400 - 186 = 214 ms late unheard. The picture follows the music as heard, so the longer
+// queue costs no sync; a pause is heard up to that much later. A value the user set stays.
+constexpr const char* PulseLatencyVariable = "PULSE_LATENCY_MSEC";
+constexpr const char* PulseLatencyMs = "400";
 constexpr int BytesPerStereoFrame = 4;
 constexpr uint32_t PeakMax = 32768;
 constexpr double MsPerSecond = 1000.0;
@@ -110,6 +117,7 @@ class SdlMixerBackend final : public AudioBackend {
 
   bool InitDevice(uint16_t device, bool mono) override {
     if (open_) return true;
+    setenv(PulseLatencyVariable, PulseLatencyMs, 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       std::fprintf(stderr, "Sound: SDL audio cannot start: %s\n", SDL_GetError());
       return false;
@@ -129,6 +137,8 @@ class SdlMixerBackend final : public AudioBackend {
     const int bufferFrames =
         driver && SDL_strcmp(driver, DummyDriverName) == 0 ? DummyDriverBufferFrames : MixerBufferFrames;
     realtimeAsked_ = false;  // a new mixing thread comes with the device
+    serverOrigin_ = ServerOrigin{};
+    serverLatencyUs_ = 0;
     if (Mix_OpenAudioDevice(AudioSampleRate, AUDIO_S16SYS, mono ? 1 : 2, bufferFrames, deviceName, 0) != 0) {
       std::fprintf(stderr, "Sound: the audio device cannot be opened: %s\n", Mix_GetError());
       Mix_Quit();
@@ -368,21 +378,34 @@ class SdlMixerBackend final : public AudioBackend {
   // whole buffers, exact; the decoder's own position, which runs up to one MP3 frame ahead
   // of what was mixed, only gives the start.
   void ReportMusic(size_t frames) {
+    // The server's answers speak of the buffers handed over before them, so they are taken
+    // before this buffer is noted, and the clock is read after.
+    for (ServerAnswer answer; TakeSoundServerAnswer(answer);) serverOrigin_.NoteAnswer(answer);
     const uint64_t mixedAt = ReadWallClockUs();
-    if (!Mix_PlayingMusic() || Mix_PausedMusic()) return;
-    const double decodedMs = Mix_GetMusicPosition(nullptr) * MsPerSecond;
-    if (!(decodedMs >= 0.0)) return;
-    const double bufferMs = static_cast<double>(frames) * MsPerSecond / rate_;
+    const double decodedMs = Mix_PlayingMusic() && !Mix_PausedMusic() ? Mix_GetMusicPosition(nullptr) * MsPerSecond : -1.0;
     const uint32_t serial = musicSerial_.load();
+    if (!(decodedMs >= 0.0)) {
+      serverOrigin_.NoteBuffer(mixedAt, false, 0.0, serial);
+      return;
+    }
+    const double bufferMs = static_cast<double>(frames) * MsPerSecond / rate_;
     if (serial != countedSerial_) {
       countedSerial_ = serial;
       countedEndMs_ = decodedMs;
     } else {
       countedEndMs_ += bufferMs;
     }
-    const uint64_t serverLatencyUs = ReadSoundServerLatencyUs();
-    const uint64_t latencyUs = serverLatencyUs > 0 ? serverLatencyUs : modelLatencyUs_;
-    const HeardMusic report{countedEndMs_ - bufferMs, countedEndMs_, mixedAt, mixedAt + latencyUs};
+    serverOrigin_.NoteBuffer(mixedAt, true, countedEndMs_, serial);
+    const double startMs = countedEndMs_ - bufferMs;
+    // Without the server's word (yet), the latency it last gave, or one buffer's.
+    uint64_t heardAt = mixedAt + (serverLatencyUs_ > 0 ? serverLatencyUs_ : modelLatencyUs_);
+    double originMs = 0.0;
+    if (serverOrigin_.OriginMs(serial, originMs)) {
+      const double heardAtUs = (originMs + startMs) * UsPerMs;
+      heardAt = heardAtUs > static_cast<double>(mixedAt) ? static_cast<uint64_t>(heardAtUs) : mixedAt;
+      serverLatencyUs_ = heardAt - mixedAt;
+    }
+    const HeardMusic report{startMs, countedEndMs_, mixedAt, heardAt};
     reports_.Push(report);
     // The main thread only reads it for a moment; rather than wait, this buffer goes unnoted.
     const std::unique_lock<std::mutex> lock(latestMutex_, std::try_to_lock);
@@ -403,6 +426,8 @@ class SdlMixerBackend final : public AudioBackend {
   ReverbSettings reverbSettings_;
   std::atomic<uint32_t> level_{0};
   uint64_t modelLatencyUs_ = 0;  // from mixing a buffer to hearing its start, without a server's word
+  uint64_t serverLatencyUs_ = 0;  // the same by the server's last word (mixing thread)
+  ServerOrigin serverOrigin_;     // mixing thread
   // Bumped by the main thread after each start or seek; the mixing thread then takes the
   // decoder's position as its count's new start.
   std::atomic<uint32_t> musicSerial_{0};

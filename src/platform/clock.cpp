@@ -5,6 +5,7 @@
 // frames per second for the fixed step.
 #include "platform/clock.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -16,6 +17,9 @@ constexpr double PassLeadWeight = 0.25;
 constexpr uint64_t MaxPassLeadUs = 250000;
 // The music is read for the middle of a frame's time on screen.
 constexpr double FrameOnScreenHalf = 0.5;
+constexpr double UsPerMs = 1000.0;
+// A frame waits for its cut at most this long, whatever the music says (a stalled stream).
+constexpr uint64_t MaxCutWaitUs = MaxPassLeadUs;
 
 struct ClockState {
   bool fixedStep = false;
@@ -24,6 +28,9 @@ struct ClockState {
   int32_t heldTimelineMs = 0;           // the music source's reading while held
   double passLeadUs = 0;                // smoothed duration of a pass, read ahead by the music source
   double passSquareUs2 = 0;             // smoothed square of it (us^2)
+  std::span<const int32_t> pictureCuts;  // ascending timeline ms
+  bool cutPending = false;              // the coming frame shows pendingCutMs first
+  int32_t pendingCutMs = 0;
   int32_t fromMs = 0;
   int32_t framesPerSecond = 0;
   int64_t frameIndex = 0;
@@ -35,6 +42,11 @@ struct ClockState {
   uint32_t timelineOrigin = 0;  // the reading at timeline 0 ms
 };
 ClockState Clock;
+
+// How long a frame stays on screen, for the frame a cut falls into: passes follow one
+// another, so a frame stays one pass; a cut falls into a long frame more often than into a
+// short one, so it is the mean weighted by length, mean(d^2) / mean(d) (us).
+double FrameOnScreenUs() { return Clock.passLeadUs > 0 ? Clock.passSquareUs2 / Clock.passLeadUs : 0.0; }
 
 uint32_t ReadSourceMs() {
   if (!Clock.fixedStep) return ReadWallClockMs();
@@ -51,6 +63,8 @@ uint32_t ReadClockMs() {
 }
 
 void ResetClock() { Clock = ClockState{}; }
+
+void SetPictureCuts(std::span<const int32_t> cuts) { Clock.pictureCuts = cuts; }
 
 void UseFixedStepClock(int32_t fromMs, int32_t framesPerSecond) {
   Clock.fixedStep = framesPerSecond > 0;
@@ -119,11 +133,41 @@ int32_t ReadTimelineMs() {
     }
     Clock.music.Report(report);
   }
-  // Passes follow one another, so a frame stays on screen one pass long. A cut falls into a
-  // long frame more often than into a short one, so the half of a frame that counts is
-  // that of the mean weighted by length: mean(d^2) / mean(d) / 2, half a pass when all are alike.
-  const double midScreenUs =
-      Clock.passLeadUs + (Clock.passLeadUs > 0 ? FrameOnScreenHalf * Clock.passSquareUs2 / Clock.passLeadUs : 0.0);
-  const uint64_t seenAtUs = ReadWallClockUs() + static_cast<uint64_t>(midScreenUs);
+  // The music as heard halfway through the frame's time on screen (see NotePassDurationUs).
+  const uint64_t seenAtUs =
+      ReadWallClockUs() + static_cast<uint64_t>(Clock.passLeadUs + FrameOnScreenHalf * FrameOnScreenUs());
   return static_cast<int32_t>(std::floor(Clock.music.ReadMs(seenAtUs)));
+}
+
+int32_t ReadFrameTimelineMs() {
+  Clock.cutPending = false;
+  const int32_t t = ReadTimelineMs();
+  if (!Clock.musicPoll || Clock.held || Clock.pictureCuts.empty()) return t;
+  // The frame is on screen for the music from t - f/2 to t + f/2. The first cut in that
+  // stretch is shown by this frame, from the moment it is heard, for about one frame.
+  const double frameMs = FrameOnScreenUs() / UsPerMs;
+  const double appearsMs = t - FrameOnScreenHalf * frameMs;
+  const auto cut = std::upper_bound(Clock.pictureCuts.begin(), Clock.pictureCuts.end(),
+                                    static_cast<int32_t>(std::floor(appearsMs)));
+  if (cut == Clock.pictureCuts.end() || *cut > t + FrameOnScreenHalf * frameMs) return t;
+  const double shownMs = *cut + FrameOnScreenHalf * frameMs;
+  Clock.music.HoldAtLeast(shownMs);
+  Clock.cutPending = true;
+  Clock.pendingCutMs = *cut;
+  return std::max(t, static_cast<int32_t>(std::floor(shownMs)));
+}
+
+bool FrameWaitsForCut() { return Clock.cutPending; }
+
+uint64_t WaitForFrameCut() {
+  if (!Clock.cutPending) return 0;
+  Clock.cutPending = false;
+  uint64_t heardUs = 0;
+  if (!Clock.music.HeardAtUs(Clock.pendingCutMs, heardUs)) return 0;
+  const uint64_t startUs = ReadWallClockUs();
+  const uint64_t untilUs = std::min(heardUs, startUs + MaxCutWaitUs);
+  uint64_t nowUs = startUs;
+  for (; nowUs < untilUs; nowUs = ReadWallClockUs())
+    SleepMs(static_cast<uint32_t>(std::max<uint64_t>(1, (untilUs - nowUs) / static_cast<uint64_t>(UsPerMs))));
+  return nowUs - startUs;
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/music_follower.h"
 
@@ -40,6 +41,20 @@ bool MusicClockActive();
 // frame shows that much later and stays for about one more pass), so a cut is seen within
 // half a frame of its beat, early or late, rather than up to a whole frame late.
 void NotePassDurationUs(uint64_t us);
+
+// The moments (timeline ms, ascending) from which the whole picture changes at once: the
+// first millisecond of each camera change. With the music clock, the frame that first shows
+// one is drawn for its time on screen after the change and presented when the change is
+// heard, so a cut is seen on its beat rather than anywhere within half a frame of it (the
+// frame before stays up that much longer). Empty: frames are presented when drawn.
+void SetPictureCuts(std::span<const int32_t> cuts);
+// ReadTimelineMs for the frame a pass draws; it also decides whether that frame shows a cut
+// and so waits for it.
+int32_t ReadFrameTimelineMs();
+bool FrameWaitsForCut();
+// Sleeps until the cut the coming frame shows is heard (at most one long pass) and returns
+// the microseconds slept; no wait when the frame shows none or the music is no guide.
+uint64_t WaitForFrameCut();
 
 // Holds the clock at its current reading until ResumeClock; repeated calls change nothing.
 void PauseClock();

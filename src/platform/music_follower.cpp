@@ -78,3 +78,12 @@ double MusicFollower::ReadMs(uint64_t nowUs) {
   lastReadingMs_ = std::max(lastReadingMs_, reading);
   return lastReadingMs_;
 }
+
+void MusicFollower::HoldAtLeast(double ms) { lastReadingMs_ = std::max(lastReadingMs_, ms); }
+
+bool MusicFollower::HeardAtUs(double ms, uint64_t& wallUs) const {
+  if (!following_ || outputLost_ || rebase_) return false;
+  const double us = (originMs_ + ms) * UsPerMs;
+  wallUs = us > 0.0 ? static_cast<uint64_t>(us) : 0;
+  return true;
+}

@@ -37,6 +37,11 @@ class MusicFollower {
   // The output is gone: readings go on with the wall clock from where they stand.
   void LoseOutput();
   double ReadMs(uint64_t nowUs);
+  // Readings from now on are at least `ms` (a frame was shown for that music already).
+  void HoldAtLeast(double ms);
+  // The wall time (microseconds) at which music position `ms` is heard by the origin in use;
+  // false while there is none to go by (no report yet, or the output lost).
+  bool HeardAtUs(double ms, uint64_t& wallUs) const;
 
  private:
   struct Origin {

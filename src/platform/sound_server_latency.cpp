@@ -1,25 +1,30 @@
-// The sound server's latency for this process's playback, from PulseAudio's introspection.
+// When this process's sound is heard, from PulseAudio's introspection.
 //
-// Units: microseconds.
+// Units: microseconds of wall time, milliseconds of music.
 #include "platform/sound_server_latency.h"
 
 #include <pulse/pulseaudio.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
+#include <cmath>
 #include <cstdlib>
+#include <mutex>
+
+#include "platform/clock.h"
 
 namespace {
 
 constexpr pa_usec_t AskEveryUs = 250000;
+constexpr double UsPerMs = 1000.0;
 
 struct LatencyProbe {
   pa_threaded_mainloop* loop = nullptr;
   pa_context* context = nullptr;
   pa_time_event* timer = nullptr;
-  LatencyFigure figure;  // on the server thread only
-  std::atomic<uint64_t> latencyUs{0};
+  uint64_t askedUs = 0;  // on the server thread only
+  std::mutex answerMutex;
+  ServerAnswer answer;   // the newest, under answerMutex
+  bool answerNew = false;
 };
 
 LatencyProbe Probe;
@@ -29,12 +34,14 @@ void OnStreamInfo(pa_context*, const pa_sink_input_info* info, int endOfList, vo
   if (endOfList || !info) return;
   const char* pid = pa_proplist_gets(info->proplist, PA_PROP_APPLICATION_PROCESS_ID);
   if (!pid || std::atol(pid) != static_cast<long>(getpid()) || info->corked) return;
-  Probe.figure.Add(info->buffer_usec, info->sink_usec);
-  Probe.latencyUs.store(Probe.figure.Us());
+  const std::lock_guard<std::mutex> lock(Probe.answerMutex);
+  Probe.answer = {Probe.askedUs, ReadWallClockUs(), info->buffer_usec + info->sink_usec};
+  Probe.answerNew = true;
 }
 
 void OnTimer(pa_mainloop_api*, pa_time_event* event, const struct timeval*, void*) {
   if (pa_context_get_state(Probe.context) != PA_CONTEXT_READY) return;
+  Probe.askedUs = ReadWallClockUs();
   if (pa_operation* asking = pa_context_get_sink_input_info_list(Probe.context, &OnStreamInfo, nullptr))
     pa_operation_unref(asking);
   pa_context_rttime_restart(Probe.context, event, pa_rtclock_now() + AskEveryUs);
@@ -47,28 +54,42 @@ void OnContextState(pa_context* context, void*) {
 
 }  // namespace
 
-void LatencyFigure::Add(uint64_t queuedUs, uint64_t deviceUs) {
-  const uint64_t total = queuedUs + deviceUs;
+void ServerOrigin::NoteAnswer(const ServerAnswer& answer) {
+  if (!haveLast_ || !last_.music || answer.askedUs < last_.mixedAtUs + HandOverUs ||
+      answer.answeredUs > answer.askedUs + MaxRoundTripUs)
+    return;
+  const double candidate =
+      static_cast<double>(answer.answeredUs + answer.heardAfterUs) / UsPerMs - last_.musicEndMs;
   if (!settled_) {
-    settled_ = lastTotalUs_ > 0 && (total > lastTotalUs_ ? total - lastTotalUs_ : lastTotalUs_ - total) < SettledUs;
-    lastTotalUs_ = total;
+    settled_ = haveCandidate_ && std::fabs(candidate - candidateMs_) < SettledMs;
+    haveCandidate_ = true;
+    candidateMs_ = candidate;
     if (!settled_) return;
   }
-  answers_[count_ % Window] = {queuedUs, deviceUs};
-  ++count_;
-  const size_t used = std::min(count_, Window);
-  uint64_t queued = 0, device = 0;
-  for (size_t i = 0; i < used; ++i) {
-    queued = std::max(queued, answers_[i].queuedUs);
-    device += answers_[i].deviceUs;
-  }
-  figureUs_ = queued + device / used;
+  known_ = true;
+  originMs_ = candidate;
+  originSerial_ = last_.serial;
+}
+
+void ServerOrigin::NoteBuffer(uint64_t mixedAtUs, bool music, double musicEndMs, uint32_t serial) {
+  last_ = {mixedAtUs, music, musicEndMs, serial};
+  haveLast_ = true;
+  if (!music) known_ = false;
+}
+
+bool ServerOrigin::OriginMs(uint32_t serial, double& originMs) const {
+  if (!known_ || serial != originSerial_) return false;
+  originMs = originMs_;
+  return true;
 }
 
 bool StartSoundServerLatencyProbe() {
   if (Probe.loop) return true;
-  Probe.figure = LatencyFigure{};
-  Probe.latencyUs.store(0);
+  Probe.askedUs = 0;
+  {
+    const std::lock_guard<std::mutex> lock(Probe.answerMutex);
+    Probe.answerNew = false;
+  }
   Probe.loop = pa_threaded_mainloop_new();
   if (!Probe.loop) return false;
   Probe.context = pa_context_new(pa_threaded_mainloop_get_api(Probe.loop), "latency probe");
@@ -100,4 +121,11 @@ void StopSoundServerLatencyProbe() {
   Probe.timer = nullptr;
 }
 
-uint64_t ReadSoundServerLatencyUs() { return Probe.latencyUs.load(); }
+bool TakeSoundServerAnswer(ServerAnswer& answer) {
+  // The mixing thread asks; it never waits for the probe.
+  const std::unique_lock<std::mutex> lock(Probe.answerMutex, std::try_to_lock);
+  if (!lock.owns_lock() || !Probe.answerNew) return false;
+  answer = Probe.answer;
+  Probe.answerNew = false;
+  return true;
+}

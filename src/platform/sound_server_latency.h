@@ -1,49 +1,70 @@
-// How long the sound server takes to play what this process hands it, asked of the server
+// When the sound this process hands to the sound server is heard, asked of the server
 // itself. PulseAudio (and servers speaking its protocol) splits a client's requested latency
 // between its own queue and the device's buffer as the device allows, so the delay from
 // handing over a buffer to hearing it differs from machine to machine and with the other
 // clients of the device; only the server can say it.
 //
 // A probe connects to the server beside the audio library's own connection and asks every
-// quarter second for this process's playback stream: its queued sound plus the device's
-// latency.
+// quarter second for this process's playback stream: the sound it holds queued and the
+// device's latency. At the server's answer, everything handed over so far is heard after
+// those two; the mixer knows which music that was, and so when music position 0 is heard.
 //
-// Units: microseconds.
+// Units: microseconds of ReadWallClockUs; music positions and origins in milliseconds.
 #pragma once
 
-#include <array>
-#include <cstddef>
 #include <cstdint>
+
+// One answer of the server about this process's playback stream.
+struct ServerAnswer {
+  uint64_t askedUs = 0;       // the question went out
+  uint64_t answeredUs = 0;    // the answer came in
+  uint64_t heardAfterUs = 0;  // queued plus device latency: all handed over is heard this long after
+};
 
 // Starts the probe (it connects in the background); false when it cannot be started.
 bool StartSoundServerLatencyProbe();
 void StopSoundServerLatencyProbe();
-// From handing sound to the server (with its queue full, as the mixer leaves it) to hearing
-// it; 0 until the server has told.
-uint64_t ReadSoundServerLatencyUs();
+// The newest answer not taken yet; false when there is none (or the probe is writing it).
+bool TakeSoundServerAnswer(ServerAnswer& answer);
 
-// The figure made of the server's answers. The queue is full right after the mixer hands
-// over a buffer and drains between buffers, so its largest recent length is the one a new
-// buffer waits behind; the device's latency varies with its own cycle and counts on average.
+// When music position 0 is heard (the origin, wall milliseconds), from the server's answers
+// and the buffers the mixer handed over. An answer counts when the last buffer handed over
+// before its question was music and none followed until the answer came: the end of that
+// buffer is heard heardAfterUs after the server looked, which was before the answer came in,
+// so the origin comes out late by at most the question's round trip, never early.
+//
 // A new stream's first answers come while the device still moves to the latency the stream
-// asked for (an idle null sink: from 870 ms down to 30 ms in two seconds): the figure stays
-// 0 until two answers in a row agree within SettledUs.
-class LatencyFigure {
+// asked for (an idle null sink: from 870 ms down to 30 ms in two seconds): the origin stays
+// unknown until two answers in a row agree within SettledMs. A seek (a new serial) or a
+// buffer of silence (a pause) makes it unknown until the next answer counts.
+class ServerOrigin {
  public:
-  static constexpr uint64_t SettledUs = 20000;
-  static constexpr size_t Window = 8;  // answers the figure is made of: two seconds of them
+  static constexpr double SettledMs = 20.0;
+  // A buffer reaches the server within this after the mixer has made it.
+  static constexpr uint64_t HandOverUs = 5000;
+  // An answer slower than this (a busy machine) says too little of when the server looked.
+  static constexpr uint64_t MaxRoundTripUs = 30000;
 
-  void Add(uint64_t queuedUs, uint64_t deviceUs);
-  uint64_t Us() const { return figureUs_; }
+  // Call for every buffer, before noting it, with the answers that came since the last.
+  void NoteAnswer(const ServerAnswer& answer);
+  // A buffer mixed at mixedAtUs: music ending at musicEndMs of the given start or seek, or
+  // not music (silence of a pause, no music playing).
+  void NoteBuffer(uint64_t mixedAtUs, bool music, double musicEndMs, uint32_t serial);
+  bool OriginMs(uint32_t serial, double& originMs) const;
 
  private:
-  struct Answer {
-    uint64_t queuedUs;
-    uint64_t deviceUs;
+  struct Buffer {
+    uint64_t mixedAtUs = 0;
+    bool music = false;
+    double musicEndMs = 0;
+    uint32_t serial = 0;
   };
-  std::array<Answer, Window> answers_{};
-  size_t count_ = 0;
+  Buffer last_;
+  bool haveLast_ = false;
   bool settled_ = false;
-  uint64_t lastTotalUs_ = 0;  // the answer before, while not settled
-  uint64_t figureUs_ = 0;
+  bool haveCandidate_ = false;
+  double candidateMs_ = 0;  // the answer before, while not settled
+  bool known_ = false;
+  double originMs_ = 0;
+  uint32_t originSerial_ = 0;
 };

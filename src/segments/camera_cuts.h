@@ -8,6 +8,8 @@
 // applies once the segment time d exceeds its offset strictly, and the last passed row decides.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include "segments/data_set.h"
@@ -63,3 +65,20 @@ constexpr int FindReplayWindow(int32_t t) {
 constexpr float ReplayFrame(int32_t t, int32_t start) {
   return static_cast<float>((t - start) / ReplayMsPerFrame);
 }
+
+// The first timeline millisecond of every camera change of the terrain and the laboratory,
+// ascending: each cut row (it applies once past its offset) and each replay's start. The
+// whole picture changes there, on a beat of the music.
+constexpr int CameraChangeCount = 2 * CameraCutCount + ReplayCount;
+constexpr std::array<int32_t, CameraChangeCount> ListCameraChanges() {
+  std::array<int32_t, CameraChangeCount> moments{};
+  int n = 0;
+  for (int k = 0; k < CameraCutCount; ++k) {
+    moments[n++] = TerrainStartMs + CameraCutOffsets[k] + 1;
+    moments[n++] = LabCutBaseMs + CameraCutOffsets[k] + 1;
+  }
+  for (const ReplayWindow& replay : ReplayWindows) moments[n++] = replay.start;
+  std::sort(moments.begin(), moments.end());
+  return moments;
+}
+inline constexpr std::array<int32_t, CameraChangeCount> CameraChanges = ListCameraChanges();

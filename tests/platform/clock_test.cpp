@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <span>
+
 #include "platform/clock.h"
 
 namespace {
@@ -82,6 +84,51 @@ TEST_F(ClockHold, TwoHoldsLeaveOnlyTheTimePlayed) {
   }
   EXPECT_EQ(FixedStepFrameIndex(), 300);
   EXPECT_EQ(ReadTimelineMs(), 200);
+}
+
+// The music clock with picture cuts. A fake output reports that music position 0 is heard
+// at the moment of the timeline's start; passes of 200 ms put a frame on screen for the
+// music from t - 100 to t + 100 ms, t being its reading (the music heard 300 ms on).
+class MusicClockCuts : public FixedStepClock {
+ protected:
+  static inline uint64_t HeardZeroUs = 0;
+  static MusicOutputState Poll(HeardMusic& report) {
+    static uint64_t reportedZeroUs = 0;
+    if (reportedZeroUs == HeardZeroUs) return MusicOutputState::Waiting;
+    reportedZeroUs = HeardZeroUs;
+    report = {0.0, 10000.0, HeardZeroUs + 1, HeardZeroUs + 1};
+    return MusicOutputState::Report;
+  }
+  void StartMusic(std::span<const int32_t> cuts) {
+    UseMusicClock(&Poll);
+    SetPictureCuts(cuts);
+    for (int i = 0; i < 20; ++i) NotePassDurationUs(200000);
+    StartTimelineAt(0);
+    HeardZeroUs = ReadWallClockUs();
+  }
+  static double HeardNowMs() { return static_cast<double>(ReadWallClockUs() - HeardZeroUs) / 1000.0; }
+};
+
+TEST_F(MusicClockCuts, TheFrameACutFallsIntoShowsItAndWaitsUntilItIsHeard) {
+  static constexpr int32_t Cuts[] = {600, 800};
+  StartMusic(Cuts);
+  const int32_t early = ReadFrameTimelineMs();  // about 300: no cut on screen
+  EXPECT_FALSE(FrameWaitsForCut()) << "read " << early;
+  EXPECT_EQ(WaitForFrameCut(), 0u);
+
+  // Wait until the next frame's stretch holds the first cut: it shows the new picture
+  // from the cut on (drawn for the middle of its time on screen) and waits for the cut.
+  // (Heard at 250 ms, the frame covers about 450 to 650; up to 99 ms late still holds 600.)
+  while (HeardNowMs() < 250) SleepMs(5);
+  const int32_t t = ReadFrameTimelineMs();
+  ASSERT_TRUE(FrameWaitsForCut()) << "read " << t;
+  EXPECT_EQ(t, 700);
+  SleepMs(200);  // the frame is drawn
+  WaitForFrameCut();
+  EXPECT_GE(HeardNowMs(), 600.0);
+  EXPECT_FALSE(FrameWaitsForCut());
+  // Later readings do not go back to before the frame shown.
+  EXPECT_GE(ReadFrameTimelineMs(), 700);
 }
 
 }  // namespace
