@@ -30,8 +30,10 @@ bool TakeSoundServerAnswer(ServerAnswer& answer);
 // When music position 0 is heard (the origin, wall milliseconds), from the server's answers
 // and the buffers the mixer handed over. An answer counts when the last buffer handed over
 // before its question was music and none followed until the answer came: the end of that
-// buffer is heard heardAfterUs after the server looked, which was before the answer came in,
-// so the origin comes out late by at most the question's round trip, never early.
+// buffer is taken to be heard heardAfterUs after the answer came in. The server's queue
+// figure hardly drains between buffers, so the answers of a second spread over about a
+// buffer with the phase of the question; the clock keeps the earliest origin, which matched
+// the recorded sound of a 400 ms stream within about 25 ms (a 600 ms one: 100 ms early).
 //
 // A new stream's first answers come while the device still moves to the latency the stream
 // asked for (an idle null sink: from 870 ms down to 30 ms in two seconds): the origin stays

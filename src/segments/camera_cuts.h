@@ -67,18 +67,16 @@ constexpr float ReplayFrame(int32_t t, int32_t start) {
 }
 
 // The first timeline millisecond of every camera change of the terrain and the laboratory,
-// ascending: each cut row (it applies once past its offset) and each replay's start. The
-// whole picture changes there, on a beat of the music.
+// ascending: the terrain's cut rows (a row applies once past its offset), the replays'
+// starts, the laboratory's cut rows. The whole picture changes there, on a beat of the music.
 constexpr int CameraChangeCount = 2 * CameraCutCount + ReplayCount;
 constexpr std::array<int32_t, CameraChangeCount> ListCameraChanges() {
   std::array<int32_t, CameraChangeCount> moments{};
   int n = 0;
-  for (int k = 0; k < CameraCutCount; ++k) {
-    moments[n++] = TerrainStartMs + CameraCutOffsets[k] + 1;
-    moments[n++] = LabCutBaseMs + CameraCutOffsets[k] + 1;
-  }
+  for (int k = 0; k < CameraCutCount; ++k) moments[n++] = TerrainStartMs + CameraCutOffsets[k] + 1;
   for (const ReplayWindow& replay : ReplayWindows) moments[n++] = replay.start;
-  std::sort(moments.begin(), moments.end());
+  for (int k = 0; k < CameraCutCount; ++k) moments[n++] = LabCutBaseMs + CameraCutOffsets[k] + 1;
   return moments;
 }
 inline constexpr std::array<int32_t, CameraChangeCount> CameraChanges = ListCameraChanges();
+static_assert(std::is_sorted(CameraChanges.begin(), CameraChanges.end()));
