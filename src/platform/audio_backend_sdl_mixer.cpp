@@ -42,9 +42,10 @@ constexpr const char* PulseDriverName = "pulseaudio";
 // variable its client library reads. SDL asks for a target of one buffer and writes a
 // buffer only when a whole one fits, so the server's queue ran dry whenever a buffer came
 // late at all: a request 30 ms late on a machine busy with compiler jobs was a 30 ms gap,
-// though the mixing thread itself ran on time. With this target a buffer may come up to
-// 400 - 186 = 214 ms late unheard. The picture follows the music as heard, so the longer
-// queue costs no sync; a pause is heard up to that much later. A value the user set stays.
+// though the mixing thread itself ran on time. With this target the server's queue has room
+// for more than one buffer (it keeps about half the target, the device the rest), and the
+// same load gave no gap. The picture follows the music as heard, so the longer queue costs
+// no sync; a pause is heard up to that much later. A value the user set stays.
 constexpr const char* PulseLatencyVariable = "PULSE_LATENCY_MSEC";
 constexpr const char* PulseLatencyMs = "400";
 constexpr int BytesPerStereoFrame = 4;

@@ -55,7 +55,7 @@ void OnContextState(pa_context* context, void*) {
 }  // namespace
 
 void ServerOrigin::NoteAnswer(const ServerAnswer& answer) {
-  if (!haveLast_ || !last_.music || answer.askedUs < last_.mixedAtUs + HandOverUs ||
+  if (!last_.music || answer.askedUs < last_.mixedAtUs + HandOverUs ||
       answer.answeredUs > answer.askedUs + MaxRoundTripUs)
     return;
   const double candidate =
@@ -73,7 +73,6 @@ void ServerOrigin::NoteAnswer(const ServerAnswer& answer) {
 
 void ServerOrigin::NoteBuffer(uint64_t mixedAtUs, bool music, double musicEndMs, uint32_t serial) {
   last_ = {mixedAtUs, music, musicEndMs, serial};
-  haveLast_ = true;
   if (!music) known_ = false;
 }
 

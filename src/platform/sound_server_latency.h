@@ -61,8 +61,7 @@ class ServerOrigin {
     double musicEndMs = 0;
     uint32_t serial = 0;
   };
-  Buffer last_;
-  bool haveLast_ = false;
+  Buffer last_;  // not music until a buffer is noted
   bool settled_ = false;
   bool haveCandidate_ = false;
   double candidateMs_ = 0;  // the answer before, while not settled
