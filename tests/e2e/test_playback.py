@@ -16,6 +16,10 @@ QUIT_LINE = re.compile(r"^(-?[0-9]+) ([0-9]+) ([0-9]+\.[0-9]{8})$")
 BYTES_PER_MS = 176.4  # the music position: 16-bit stereo PCM at 44100 Hz
 WAIT_TRIES = 60
 WAIT_PAUSE_S = 0.4
+# A picture counts as still once it stays over this many waits in a row, and the show as
+# running once it changes over this many: on a busy machine one frame (the first of the
+# show on the shader path above all) can take longer than one wait.
+STEADY_WAITS = 3
 TIMELINE_END_MS = 200700
 STEP_FROM_MS = 100000  # the laboratory: its camera moves in every frame
 
@@ -65,27 +69,31 @@ class PlayerRun:
         return subprocess.run(["import", "-window", self.window, "-depth", "8", "ppm:-"], env=self.env,
                               capture_output=True, timeout=30, check=True).stdout
 
-    def wait_for(self, done, what):
-        """Grabs the window until done(picture, previous picture) holds; returns that picture."""
+    def wait_for(self, done, what, waits=1):
+        """Grabs the window until done(picture, previous picture) holds over `waits` grabs in a
+        row; returns the last picture."""
         last = self.grab()
+        held = 0
         for _ in range(WAIT_TRIES):
             time.sleep(WAIT_PAUSE_S)
             picture = self.grab()
-            if done(picture, last):
+            held = held + 1 if done(picture, last) else 0
+            if held == waits:
                 return picture
             last = picture
         self.test.fail("the window never showed " + what)
 
     def wait_for_show(self):
         """Returns once the show runs: the loading picture stands still, the opening does not."""
-        self.wait_for(lambda picture, last: picture != last, "the show running")
+        self.wait_for(lambda picture, last: picture != last, "the show running", STEADY_WAITS)
 
     def wait_for_picture(self, expected, what):
         return self.wait_for(lambda picture, last: picture == expected, what)
 
     def wait_for_still(self, unlike=None):
-        """A picture that stays the same over one wait (and differs from `unlike`)."""
-        return self.wait_for(lambda picture, last: picture == last and picture != unlike, "a still picture")
+        """A picture that stays the same over several waits (and differs from `unlike`)."""
+        return self.wait_for(lambda picture, last: picture == last and picture != unlike, "a still picture",
+                             STEADY_WAITS)
 
     def finish(self):
         out, err = self.proc.communicate(timeout=RUN_TIMEOUT_S)
