@@ -22,7 +22,6 @@
 #include "platform/audio_reverb.h"
 #include "platform/clock.h"
 #include "platform/file_read.h"
-#include "platform/sound_server_latency.h"
 
 namespace {
 
@@ -36,8 +35,6 @@ constexpr int MixerBufferFrames = 8192;
 // well under 1 %, and no one hears the extra latency.
 constexpr int DummyDriverBufferFrames = 4096;
 constexpr const char* DummyDriverName = "dummy";
-// The driver whose server is asked for its latency (PulseAudio's protocol).
-constexpr const char* PulseDriverName = "pulseaudio";
 // The sound server's whole queue for the stream (its latency target, ms), through the
 // variable its client library reads. SDL asks for a target of one buffer and writes a
 // buffer only when a whole one fits, so the server's queue ran dry whenever a buffer came
@@ -138,8 +135,6 @@ class SdlMixerBackend final : public AudioBackend {
     const int bufferFrames =
         driver && SDL_strcmp(driver, DummyDriverName) == 0 ? DummyDriverBufferFrames : MixerBufferFrames;
     realtimeAsked_ = false;  // a new mixing thread comes with the device
-    serverOrigin_ = ServerOrigin{};
-    serverLatencyUs_ = 0;
     if (Mix_OpenAudioDevice(AudioSampleRate, AUDIO_S16SYS, mono ? 1 : 2, bufferFrames, deviceName, 0) != 0) {
       std::fprintf(stderr, "Sound: the audio device cannot be opened: %s\n", Mix_GetError());
       Mix_Quit();
@@ -149,10 +144,11 @@ class SdlMixerBackend final : public AudioBackend {
     Uint16 format = 0;
     Mix_QuerySpec(&rate_, &format, &channels_);
     reverb_.Configure(reverbSettings_, rate_);
-    // A buffer is heard once the one queued before it has played; a sound server that says
-    // how long it queues is believed instead.
+    // A buffer starts to be heard about one buffer after it is mixed: SDL hands it over as
+    // soon as the device (or the server's queue, at the target below) has room for a whole
+    // buffer, and what is queued ahead of it is about one buffer long. On a PulseAudio null
+    // sink the start came 194 ms after the mixing (sd 3 ms over 40 s) against these 186.
     modelLatencyUs_ = static_cast<uint64_t>(bufferFrames * MsPerSecond * UsPerMs / rate_);
-    if (driver && SDL_strcmp(driver, PulseDriverName) == 0) StartSoundServerLatencyProbe();
     OutputGone.store(false);
     SDL_AddEventWatch(&WatchOutputRemoval, nullptr);
     MusicEnded.store(false);
@@ -177,7 +173,6 @@ class SdlMixerBackend final : public AudioBackend {
   void Free() override {
     if (!open_) return;
     SDL_DelEventWatch(&WatchOutputRemoval, nullptr);
-    StopSoundServerLatencyProbe();
     Mix_HookMusicFinished(nullptr);
     Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltMusic();
@@ -379,16 +374,10 @@ class SdlMixerBackend final : public AudioBackend {
   // whole buffers, exact; the decoder's own position, which runs up to one MP3 frame ahead
   // of what was mixed, only gives the start.
   void ReportMusic(size_t frames) {
-    // The server's answers speak of the buffers handed over before them, so they are taken
-    // before this buffer is noted, and the clock is read after.
-    for (ServerAnswer answer; TakeSoundServerAnswer(answer);) serverOrigin_.NoteAnswer(answer);
     const uint64_t mixedAt = ReadWallClockUs();
     const double decodedMs = Mix_PlayingMusic() && !Mix_PausedMusic() ? Mix_GetMusicPosition(nullptr) * MsPerSecond : -1.0;
     const uint32_t serial = musicSerial_.load();
-    if (!(decodedMs >= 0.0)) {
-      serverOrigin_.NoteBuffer(mixedAt, false, 0.0, serial);
-      return;
-    }
+    if (!(decodedMs >= 0.0)) return;
     const double bufferMs = static_cast<double>(frames) * MsPerSecond / rate_;
     if (serial != countedSerial_) {
       countedSerial_ = serial;
@@ -396,17 +385,8 @@ class SdlMixerBackend final : public AudioBackend {
     } else {
       countedEndMs_ += bufferMs;
     }
-    serverOrigin_.NoteBuffer(mixedAt, true, countedEndMs_, serial);
     const double startMs = countedEndMs_ - bufferMs;
-    // Without the server's word (yet), the latency it last gave, or one buffer's.
-    uint64_t heardAt = mixedAt + (serverLatencyUs_ > 0 ? serverLatencyUs_ : modelLatencyUs_);
-    double originMs = 0.0;
-    if (serverOrigin_.OriginMs(serial, originMs)) {
-      const double heardAtUs = (originMs + startMs) * UsPerMs;
-      heardAt = heardAtUs > static_cast<double>(mixedAt) ? static_cast<uint64_t>(heardAtUs) : mixedAt;
-      serverLatencyUs_ = heardAt - mixedAt;
-    }
-    const HeardMusic report{startMs, countedEndMs_, mixedAt, heardAt};
+    const HeardMusic report{startMs, countedEndMs_, mixedAt, mixedAt + modelLatencyUs_};
     reports_.Push(report);
     // The main thread only reads it for a moment; rather than wait, this buffer goes unnoted.
     const std::unique_lock<std::mutex> lock(latestMutex_, std::try_to_lock);
@@ -426,9 +406,7 @@ class SdlMixerBackend final : public AudioBackend {
   AudioReverb reverb_;
   ReverbSettings reverbSettings_;
   std::atomic<uint32_t> level_{0};
-  uint64_t modelLatencyUs_ = 0;  // from mixing a buffer to hearing its start, without a server's word
-  uint64_t serverLatencyUs_ = 0;  // the same by the server's last word (mixing thread)
-  ServerOrigin serverOrigin_;     // mixing thread
+  uint64_t modelLatencyUs_ = 0;  // from mixing a buffer to hearing its start
   // Bumped by the main thread after each start or seek; the mixing thread then takes the
   // decoder's position as its count's new start.
   std::atomic<uint32_t> musicSerial_{0};
