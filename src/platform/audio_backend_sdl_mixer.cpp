@@ -147,7 +147,9 @@ class SdlMixerBackend final : public AudioBackend {
     // A buffer starts to be heard about one buffer after it is mixed: SDL hands it over as
     // soon as the device (or the server's queue, at the target below) has room for a whole
     // buffer, and what is queued ahead of it is about one buffer long. On a PulseAudio null
-    // sink the start came 194 ms after the mixing (sd 3 ms over 40 s) against these 186.
+    // sink the start came 187-200 ms after the mixing in three runs (sd 3-6 ms within each)
+    // against these 186; in a fourth it came at 130 ms with the same mixing and the same
+    // server figures, so the difference lay past the server's queue.
     modelLatencyUs_ = static_cast<uint64_t>(bufferFrames * MsPerSecond * UsPerMs / rate_);
     OutputGone.store(false);
     SDL_AddEventWatch(&WatchOutputRemoval, nullptr);
