@@ -5,8 +5,11 @@ each camera cut the picture shows, and the silent gaps in the music.
 Units: milliseconds; an offset is the music heard minus the timeline shown (positive: the
 sound is early)."""
 import array
+import bisect
 import json
+import math
 import os
+import statistics
 import subprocess
 
 from pulse import gaps_in_peaks
@@ -21,13 +24,19 @@ GAP_WINDOW_MS = 5
 FLASH_GREY = 128           # a grabbed frame this bright shows a calibration flash
 CLICK_LEVEL = 2000          # a 1 ms envelope above this is a calibration click
 CLICK_SEARCH_MS = 400       # a click is looked for this long after its flash
+MUSIC_BAND = "lowpass=f=10000,lowpass=f=10000"  # keeps the stimulus's marker tones out of the music
+MARKER_HZ = 18000           # sync_stimulus.py's marker tone
+MARKER_SEARCH_MS = (-200, 300)  # a marker is looked for this far around where it was said to be heard
+MARKER_OVER_FLOOR = 8       # a marker's tone stands this many times above the search window's median
 
 
-def decode_mono(path):
-    """Mono s16 samples at 44100 Hz of the audio of `path`; where the recorder lost sound,
-    silence in its place, so that sample times stay on the recording's clock."""
+def decode_mono(path, band=None):
+    """Mono s16 samples at 44100 Hz of the audio of `path`, through the ffmpeg filter `band`
+    if given; where the recorder lost sound, silence in its place, so that sample times stay
+    on the recording's clock."""
     cmd = ["ffmpeg", "-nostdin", "-loglevel", "error"]
-    cmd += ["-i", path, "-map", "0:a:0", "-af", "aresample=async=1", "-ac", "1", "-ar", str(RATE), "-f", "s16le", "-"]
+    filters = "aresample=async=1" + ("," + band if band else "")
+    cmd += ["-i", path, "-map", "0:a:0", "-af", filters, "-ac", "1", "-ar", str(RATE), "-f", "s16le", "-"]
     raw = subprocess.run(cmd, capture_output=True, check=True).stdout
     samples = array.array("h")
     samples.frombytes(raw[:len(raw) - len(raw) % 2])
@@ -51,6 +60,45 @@ def stream_start(path, kind):
     out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", kind + ":0", "-show_entries",
                           "stream=start_time", "-of", "json", path], capture_output=True, text=True, check=True)
     return float(json.loads(out.stdout)["streams"][0]["start_time"])
+
+
+class SampleClock:
+    """Converts the recorder's wall-clock time stamps (ms from the first sound packet) into
+    the time of the sound's own samples counted from that packet. The two drift apart:
+    during a show the null sink's monitor hands its recorders more samples than the wall
+    clock passes (about 80 ppm; 400 ppm with the marker tones' stream beside the player's;
+    two recorders agree sample for sample), 15-20 ms over a run, while the time stamps agree
+    with the marker tones within 2 ms. So pictures and markers, stamped by the wall clock,
+    are looked up in the sound at the sample time this gives."""
+
+    SMOOTH_PACKETS = 101  # the drift is taken as the median over this many packets (~1 s)
+
+    def __init__(self, packets, bytes_per_second):
+        """`packets`: (time stamp s, size in bytes) of each sound packet, in order."""
+        self.stamps, drifts, counted = [], [], 0
+        for pts, size in packets:
+            stamp_ms = (pts - packets[0][0]) * 1000.0
+            self.stamps.append(stamp_ms)
+            drifts.append(stamp_ms - counted * 1000.0 / bytes_per_second)
+            counted += size
+        half = self.SMOOTH_PACKETS // 2
+        self.drifts = [statistics.median(drifts[max(0, i - half):i + half + 1]) for i in range(len(drifts))]
+
+    @classmethod
+    def of_recording(cls, path):
+        out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "a:0", "-show_entries",
+                              "stream=sample_rate,channels:packet=pts_time,size", "-of", "json", path],
+                             capture_output=True, text=True, check=True).stdout
+        info = json.loads(out)
+        stream = info["streams"][0]
+        packets = [(float(p["pts_time"]), int(p["size"])) for p in info["packets"] if "pts_time" in p]
+        return cls(packets, int(stream["sample_rate"]) * int(stream["channels"]) * 2)
+
+    def sample_ms(self, stamp_ms):
+        if not self.stamps:
+            return stamp_ms
+        i = min(bisect.bisect_left(self.stamps, stamp_ms), len(self.stamps) - 1)
+        return stamp_ms - self.drifts[i]
 
 
 def video_frames(path, width, height):
@@ -128,9 +176,9 @@ def analyse(recording_path, music_path, cuts_ms, from_ms, width=40, height=30):
     the recording's sound begins (the music starts at `from_ms`) less the gaps heard since,
     then matched around that place: the music repeats itself bar by bar, so it is never
     searched further than part of a bar."""
-    rec_audio = decode_mono(recording_path)
+    rec_audio = decode_mono(recording_path, MUSIC_BAND)
     audio_start_ms = stream_start(recording_path, "a") * 1000.0
-    music = decode_mono(music_path)
+    music = decode_mono(music_path, MUSIC_BAND)
     frames = video_frames(recording_path, width, height)
     music_map = MusicMap(rec_audio, music)
     first_sound, gaps = find_gaps(rec_audio)
@@ -141,7 +189,8 @@ def analyse(recording_path, music_path, cuts_ms, from_ms, width=40, height=30):
 
     changes = picture_changes(frames)
     threshold = sorted(c for _, c in changes)[int(len(changes) * 0.98)] if changes else 0
-    spikes = [t - audio_start_ms for t, c in changes if c >= threshold and c > 0]
+    clock = SampleClock.of_recording(recording_path)
+    spikes = [clock.sample_ms(t - audio_start_ms) for t, c in changes if c >= threshold and c > 0]
     # The picture's own offset against the music, the most common over all cuts, then cut by cut.
     votes = {}
     for cut in cuts_ms:
@@ -172,7 +221,8 @@ def calibrate(recording_path, flashes, width=40, height=30):
     frames = video_frames(recording_path, width, height)
     lit = [(t * 1000.0 - audio_start_ms, sum(f) / len(f) > FLASH_GREY) for t, f in frames]
     # A flash shows first in a grabbed frame; it came on between that grab and the one before.
-    shown = [(t0 + t1) / 2 for (t0, was), (t1, now) in zip(lit, lit[1:]) if now and not was]
+    clock = SampleClock.of_recording(recording_path)
+    shown = [clock.sample_ms((t0 + t1) / 2) for (t0, was), (t1, now) in zip(lit, lit[1:]) if now and not was]
     env = envelope(rec_audio, ENVELOPE_MS)
     heard = [i * ENVELOPE_MS for i in range(1, len(env)) if env[i] > CLICK_LEVEL >= env[i - 1]]
     # The recorder runs before the first flash, so the n-th flash seen is the n-th logged.
@@ -184,6 +234,40 @@ def calibrate(recording_path, flashes, width=40, height=30):
             rows.append({"flash_ms": flash, "click_ms": near[0], "latency_ms": latency_ms,
                          "bias_ms": near[0] - flash - latency_ms})
     return {"flashes_logged": len(flashes), "flashes_seen": len(shown), "rows": rows}
+
+
+def tone_level(samples, hz):
+    """The amplitude of the frequency `hz` in `samples` (Goertzel)."""
+    coeff = 2 * math.cos(2 * math.pi * hz / RATE)
+    s1 = s2 = 0.0
+    for x in samples:
+        s1, s2 = x + coeff * s1 - s2, s1
+    return math.sqrt(max(s1 * s1 + s2 * s2 - coeff * s1 * s2, 0.0)) * 2 / max(len(samples), 1)
+
+
+def marker_bias(recording_path, markers):
+    """The recorder's sound time stamps checked against the stimulus's marker tones
+    (sync_stimulus.py --markers) in the same recording: for each marker found, where the
+    recording has it minus the wall-clock time the sound server said it would be heard, both
+    in the sound's sample time (positive: the recorder places sound later than it was heard).
+    The recording's time stamps are wall-clock time (ffmpeg -copyts)."""
+    rec_audio = decode_mono(recording_path)
+    audio_start_ms = stream_start(recording_path, "a") * 1000.0
+    bounds = windows(len(rec_audio), ENVELOPE_MS)
+    clock = SampleClock.of_recording(recording_path)
+    rows = []
+    for marker in markers:
+        expected = clock.sample_ms(marker["heard_us"] / 1000.0 - audio_start_ms)
+        first, last = int(expected) + MARKER_SEARCH_MS[0], int(expected) + MARKER_SEARCH_MS[1]
+        if first < 0 or last >= len(bounds):
+            continue
+        levels = [tone_level(rec_audio[a:b], MARKER_HZ) for a, b in bounds[first:last]]
+        peak = max(levels)
+        if peak < MARKER_OVER_FLOOR * statistics.median(levels):
+            continue
+        onset = next(i for i, level in enumerate(levels) if level >= peak / 2)
+        rows.append({"expected_ms": expected, "found_ms": first + onset, "bias_ms": first + onset - expected})
+    return {"markers_logged": len(markers), "rows": rows}
 
 
 def find_gaps(recording):

@@ -7,9 +7,14 @@ A recorder that sees the flashes and hears the clicks shows its own bias: the cl
 the recording minus the flash found there minus the logged latency. Run as a program it prints
 one JSON line per flash: {"flash_us": monotonic time, "latency_us": ...}.
 
-    sync_stimulus.py SECONDS [STREAM_MS]   (DISPLAY and PULSE_SERVER from the environment)
+With --markers there is no flash: a short high tone (above the show's music) now and then,
+each logged with the wall-clock time it is heard, {"heard_us": ...}, so that a recorder's
+sound time stamps can be checked in the very recording it makes of the show.
+
+    sync_stimulus.py SECONDS [STREAM_MS] [--markers]   (DISPLAY and PULSE_SERVER from the environment)
 
 Units: frames of 44100 Hz mono 16-bit sound; times in microseconds."""
+import argparse
 import ctypes
 import json
 import math
@@ -25,6 +30,10 @@ CLICK_HZ = 2000
 CLICK_AMPLITUDE = 20000
 FLASH_MS = 120
 FLASH_EVERY_MS = (700, 1300)   # irregular, so a flash is never paired with the wrong click
+MARKER_MS = 20
+MARKER_HZ = 18000              # above almost all of the music, below the resamplers' cut-off
+MARKER_AMPLITUDE = 12000
+MARKER_EVERY_MS = (4000, 7000)
 PA_SAMPLE_S16LE = 3
 PA_STREAM_PLAYBACK = 1
 
@@ -129,5 +138,29 @@ def run(seconds, length_ms):
     sound.close()
 
 
+def run_markers(seconds, length_ms):
+    sound = Sound(length_ms)
+    tone = [int(MARKER_AMPLITUDE * math.sin(2 * math.pi * MARKER_HZ * i / RATE))
+            for i in range(RATE * MARKER_MS // 1000)]
+    silence = [0] * CHUNK_FRAMES
+    start = now_us()
+    next_marker = start + 1000000
+    while now_us() < start + seconds * 1000000:
+        if now_us() >= next_marker:
+            latency = sound.latency_us()
+            written = time.time_ns() // 1000
+            sound.write(tone)
+            print(json.dumps({"heard_us": written + latency}), flush=True)
+            next_marker = now_us() + random.randint(*MARKER_EVERY_MS) * 1000
+        else:
+            sound.write(silence)
+    sound.close()
+
+
 if __name__ == "__main__":
-    run(float(sys.argv[1]), int(sys.argv[2]) if len(sys.argv) > 2 else DEFAULT_LENGTH_MS)
+    parser = argparse.ArgumentParser()
+    parser.add_argument("seconds", type=float)
+    parser.add_argument("stream_ms", type=int, nargs="?", default=DEFAULT_LENGTH_MS)
+    parser.add_argument("--markers", action="store_true")
+    args = parser.parse_args()
+    (run_markers if args.markers else run)(args.seconds, args.stream_ms)
