@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/audio_backend.h"
+#include "platform/audio_drivers.h"
 #include "platform/audio_reverb.h"
 #include "platform/clock.h"
 #include "platform/file_read.h"
@@ -40,10 +41,9 @@ constexpr const char* DummyDriverName = "dummy";
 // buffer only when a whole one fits, so the server's queue ran dry whenever a buffer came
 // late at all: a request 30 ms late on a machine busy with compiler jobs was a 30 ms gap,
 // though the mixing thread itself ran on time. With this target the server's queue has room
-// for more than one buffer (it keeps about half the target, the device the rest), and the
-// same load gave no gap. The picture follows the music as heard, so the longer queue costs
-// no sync; a pause is heard up to that much later. A value the user set stays.
-constexpr const char* PulseLatencyVariable = "PULSE_LATENCY_MSEC";
+// for more than one buffer, and the same load gave no gap. The picture follows the music as
+// heard, so the longer queue costs no sync; a pause is heard up to that much later. A value
+// the user set stays.
 constexpr const char* PulseLatencyMs = "400";
 constexpr int BytesPerStereoFrame = 4;
 constexpr uint32_t PeakMax = 32768;
@@ -144,13 +144,9 @@ class SdlMixerBackend final : public AudioBackend {
     Uint16 format = 0;
     Mix_QuerySpec(&rate_, &format, &channels_);
     reverb_.Configure(reverbSettings_, rate_);
-    // A buffer starts to be heard about one buffer after it is mixed: SDL hands it over as
-    // soon as the device (or the server's queue, at the target below) has room for a whole
-    // buffer, and what is queued ahead of it is about one buffer long. On a PulseAudio null
-    // sink the start came 187-200 ms after the mixing in three runs (sd 3-6 ms within each)
-    // against these 186; in a fourth it came at 130 ms with the same mixing and the same
-    // server figures, so the difference lay past the server's queue.
-    modelLatencyUs_ = static_cast<uint64_t>(bufferFrames * MsPerSecond * UsPerMs / rate_);
+    // Under PulseAudio at the 400 ms target: 204 ms.
+    const int heardFrames = HeardLatencyFrames(driver ? driver : "", bufferFrames, rate_, getenv(PulseLatencyVariable));
+    modelLatencyUs_ = static_cast<uint64_t>(heardFrames * MsPerSecond * UsPerMs / rate_);
     OutputGone.store(false);
     SDL_AddEventWatch(&WatchOutputRemoval, nullptr);
     MusicEnded.store(false);

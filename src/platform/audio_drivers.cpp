@@ -7,6 +7,11 @@
 #include <SDL2/SDL.h>
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 void IgnoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
@@ -24,6 +29,9 @@ constexpr ReasonRule ReasonRules[] = {
     {"No available audio device", "no audio driver"},
 };
 constexpr const char* DeviceReason = "no audio device";
+constexpr std::string_view PulseAudioDriver = "pulseaudio";
+constexpr int MsPerSecond = 1000;
+constexpr int PulseRequestStepMs = 20;  // the server's default minimum request
 
 }  // namespace
 
@@ -43,3 +51,13 @@ std::string AudioFailureReason(std::string_view sdlError) {
 }
 
 std::string LastAudioFailureReason() { return AudioFailureReason(SDL_GetError()); }
+
+int HeardLatencyFrames(std::string_view driver, int bufferFrames, int rate, const char* pulseTargetMs) {
+  if (driver != PulseAudioDriver || !pulseTargetMs) return bufferFrames;
+  int targetMs = 0;
+  const char* end = pulseTargetMs + std::strlen(pulseTargetMs);
+  const auto [rest, error] = std::from_chars(pulseTargetMs, end, targetMs);
+  if (error != std::errc() || rest != end || targetMs <= 0 || targetMs > INT32_MAX / rate) return bufferFrames;
+  const int roomFrames = bufferFrames + PulseRequestStepMs * rate / MsPerSecond / 2;
+  return std::max(bufferFrames, targetMs * rate / MsPerSecond - roomFrames);
+}

@@ -7,6 +7,17 @@
 
 // SDL tries these in order unless the user set SDL_AUDIODRIVER.
 constexpr const char* DefaultAudioDrivers = "pulseaudio,pipewire,alsa";
+// The variable PulseAudio's client library reads for a stream's queue target, in ms.
+constexpr const char* PulseLatencyVariable = "PULSE_LATENCY_MSEC";
+
+// Frames from mixing a buffer to hearing its start. SDL hands a buffer over once the device,
+// or the sound server's queue, has room for a whole one, so what is queued ahead of it is the
+// queue's length less the room. Most drivers keep a queue of two buffers: one buffer ahead.
+// PulseAudio fills its queue to the target in `pulseTargetMs` (the variable above; null or not
+// a number: SDL's own target of one buffer, which the server rounds up) and frees room in
+// steps of 20 ms (its default request), so the room SDL finds is one buffer and on average
+// half a step.
+int HeardLatencyFrames(std::string_view driver, int bufferFrames, int rate, const char* pulseTargetMs);
 
 // Before the audio device opens: the driver list, and ALSA's own error lines turned off.
 void BeginAudioDriverProbe();
