@@ -20,6 +20,10 @@ constexpr double FrameOnScreenHalf = 0.5;
 constexpr double UsPerMs = 1000.0;
 // A frame waits for its cut at most this long, whatever the music says (a stalled stream).
 constexpr uint64_t MaxCutWaitUs = MaxPassLeadUs;
+// The frame that shows a cut is chosen this many standard deviations of the pass duration
+// early: a pass that then runs long still reaches the screen by the beat (one that does not
+// waits for it). On a busy machine a frame of the mean length showed cuts 54-75 ms late.
+constexpr double CutLeadSpreads = 1.5;
 
 struct ClockState {
   bool fixedStep = false;
@@ -47,6 +51,11 @@ ClockState Clock;
 // another, so a frame stays one pass; a cut falls into a long frame more often than into a
 // short one, so it is the mean weighted by length, mean(d^2) / mean(d) (us).
 double FrameOnScreenUs() { return Clock.passLeadUs > 0 ? Clock.passSquareUs2 / Clock.passLeadUs : 0.0; }
+
+// The standard deviation of the pass duration (us).
+double PassSpreadUs() {
+  return std::sqrt(std::max(0.0, Clock.passSquareUs2 - Clock.passLeadUs * Clock.passLeadUs));
+}
 
 uint32_t ReadSourceMs() {
   if (!Clock.fixedStep) return ReadWallClockMs();
@@ -143,13 +152,15 @@ int32_t ReadFrameTimelineMs() {
   Clock.cutPending = false;
   const int32_t t = ReadTimelineMs();
   if (!Clock.musicPoll || Clock.held || Clock.pictureCuts.empty()) return t;
-  // The frame is on screen for the music from t - f/2 to t + f/2. The first cut in that
-  // stretch is shown by this frame, from the moment it is heard, for about one frame.
+  // The frame is on screen for the music from t - f/2 to t + f/2, if its pass takes the
+  // mean time. The first cut in that stretch, taken a margin later against long passes, is
+  // shown by this frame, from the moment it is heard, for about one frame.
   const double frameMs = FrameOnScreenUs() / UsPerMs;
-  const double appearsMs = t - FrameOnScreenHalf * frameMs;
+  const double marginMs = CutLeadSpreads * PassSpreadUs() / UsPerMs;
+  const double appearsMs = t + marginMs - FrameOnScreenHalf * frameMs;
   const auto cut = std::upper_bound(Clock.pictureCuts.begin(), Clock.pictureCuts.end(),
                                     static_cast<int32_t>(std::floor(appearsMs)));
-  if (cut == Clock.pictureCuts.end() || *cut > t + FrameOnScreenHalf * frameMs) return t;
+  if (cut == Clock.pictureCuts.end() || *cut > appearsMs + frameMs) return t;
   const double shownMs = *cut + FrameOnScreenHalf * frameMs;
   Clock.music.HoldAtLeast(shownMs);
   Clock.cutPending = true;

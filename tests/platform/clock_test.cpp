@@ -131,4 +131,17 @@ TEST_F(MusicClockCuts, TheFrameACutFallsIntoShowsItAndWaitsUntilItIsHeard) {
   EXPECT_GE(ReadFrameTimelineMs(), 700);
 }
 
+TEST_F(MusicClockCuts, PassesThatVaryPickTheirCutFrameEarlySoALongPassStillShowsItOnTheBeat) {
+  static constexpr int32_t Cuts[] = {450};
+  StartMusic(Cuts);
+  // Passes of 60 and 240 ms in turn: a mean of about 163 ms, about 89 ms from it.
+  for (int i = 0; i < 40; ++i) NotePassDurationUs(i % 2 ? 240000 : 60000);
+  // A frame read now reaches the screen about 163 ms on and stays about 212 ms, so on a mean
+  // pass it covers the music to about 374 ms, and the cut would fall to a later frame, which
+  // a long pass may bring late. This frame takes it and waits for it instead.
+  const int32_t t = ReadFrameTimelineMs();
+  ASSERT_TRUE(FrameWaitsForCut()) << "read " << t;
+  EXPECT_NEAR(t, 450 + 106, 2);
+}
+
 }  // namespace
