@@ -34,6 +34,7 @@ MARKER_MS = 20
 MARKER_HZ = 18000              # above almost all of the music, below the resamplers' cut-off
 MARKER_AMPLITUDE = 12000
 MARKER_EVERY_MS = (4000, 7000)
+FIRST_MARKER_MS = 5000         # after the show's music has begun, even on a busy machine
 PA_SAMPLE_S16LE = 3
 PA_STREAM_PLAYBACK = 1
 
@@ -144,7 +145,7 @@ def run_markers(seconds, length_ms):
             for i in range(RATE * MARKER_MS // 1000)]
     silence = [0] * CHUNK_FRAMES
     start = now_us()
-    next_marker = start + 1000000
+    next_marker = start + FIRST_MARKER_MS * 1000
     while now_us() < start + seconds * 1000000:
         if now_us() >= next_marker:
             latency = sound.latency_us()
