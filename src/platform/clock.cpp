@@ -18,8 +18,10 @@ constexpr uint64_t MaxPassLeadUs = 250000;
 // The music is read for the middle of a frame's time on screen.
 constexpr double FrameOnScreenHalf = 0.5;
 constexpr double UsPerMs = 1000.0;
-// A frame waits for its cut at most this long, whatever the music says (a stalled stream).
-constexpr uint64_t MaxCutWaitUs = MaxPassLeadUs;
+// A frame waits for its cut at most this long, whatever the music says (a stalled stream):
+// a frame's time on screen and the early margin below, each up to one long pass. At one
+// long pass, frames chosen early on a busy machine went on screen 47-76 ms before their cut.
+constexpr uint64_t MaxCutWaitUs = 2 * MaxPassLeadUs;
 // The frame that shows a cut is chosen this many standard deviations of the pass duration
 // early: a pass that then runs long still reaches the screen by the beat (one that does not
 // waits for it). On a busy machine a frame of the mean length showed cuts 54-75 ms late.

@@ -52,7 +52,7 @@ void SetPictureCuts(std::span<const int32_t> cuts);
 // and so waits for it.
 int32_t ReadFrameTimelineMs();
 bool FrameWaitsForCut();
-// Sleeps until the cut the coming frame shows is heard (at most one long pass) and returns
+// Sleeps until the cut the coming frame shows is heard (at most two long passes) and returns
 // the microseconds slept; no wait when the frame shows none or the music is no guide.
 uint64_t WaitForFrameCut();
 
