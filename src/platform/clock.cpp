@@ -37,6 +37,7 @@ struct ClockState {
   std::span<const int32_t> pictureCuts;  // ascending timeline ms
   bool cutPending = false;              // the coming frame shows pendingCutMs first
   int32_t pendingCutMs = 0;
+  int32_t lastFrameMs = 0;              // the reading of the last frame drawn: cuts up to it are shown
   int32_t fromMs = 0;
   int32_t framesPerSecond = 0;
   int64_t frameIndex = 0;
@@ -64,6 +65,25 @@ uint32_t ReadSourceMs() {
   // from + floor(k * 1000 / fps), in 64 bits so long runs at high rates cannot overflow.
   int64_t ms = Clock.fromMs + Clock.frameIndex * 1000 / Clock.framesPerSecond;
   return static_cast<uint32_t>(ms);
+}
+
+// The frame read at `t` is on screen for the music from t - f/2 to t + f/2, if its pass
+// takes the mean time. The first cut no frame has shown yet, if it comes before the end of
+// that stretch taken a margin later against long passes, is shown by this frame from the
+// moment it is heard, for about one frame. A cut already passed (a pass ran longer than the
+// frames before) is shown by this frame as soon as it is drawn: late, never early, and never
+// skipped, which would put it on screen with whatever frame reaches past it first.
+int32_t ChooseFrameCut(int32_t t) {
+  const double frameMs = FrameOnScreenUs() / UsPerMs;
+  const double marginMs = CutLeadSpreads * PassSpreadUs() / UsPerMs;
+  const double appearsMs = t + marginMs - FrameOnScreenHalf * frameMs;
+  const auto cut = std::upper_bound(Clock.pictureCuts.begin(), Clock.pictureCuts.end(), Clock.lastFrameMs);
+  if (cut == Clock.pictureCuts.end() || *cut > appearsMs + frameMs) return t;
+  const double shownMs = *cut + FrameOnScreenHalf * frameMs;
+  Clock.music.HoldAtLeast(shownMs);
+  Clock.cutPending = true;
+  Clock.pendingCutMs = *cut;
+  return std::max(t, static_cast<int32_t>(std::floor(shownMs)));
 }
 
 }  // namespace
@@ -127,6 +147,8 @@ bool ClockPaused() { return Clock.held; }
 
 void StartTimelineAt(int32_t timelineMs) {
   Clock.timelineOrigin = ReadClockMs() - static_cast<uint32_t>(timelineMs);
+  // A jump shows its own picture at once: no cut before or at it is waited for.
+  Clock.lastFrameMs = timelineMs;
   if (Clock.musicPoll) {
     Clock.heldTimelineMs = timelineMs;
     Clock.music.Restart(timelineMs, ReadWallClockUs());
@@ -152,22 +174,10 @@ int32_t ReadTimelineMs() {
 
 int32_t ReadFrameTimelineMs() {
   Clock.cutPending = false;
-  const int32_t t = ReadTimelineMs();
-  if (!Clock.musicPoll || Clock.held || Clock.pictureCuts.empty()) return t;
-  // The frame is on screen for the music from t - f/2 to t + f/2, if its pass takes the
-  // mean time. The first cut in that stretch, taken a margin later against long passes, is
-  // shown by this frame, from the moment it is heard, for about one frame.
-  const double frameMs = FrameOnScreenUs() / UsPerMs;
-  const double marginMs = CutLeadSpreads * PassSpreadUs() / UsPerMs;
-  const double appearsMs = t + marginMs - FrameOnScreenHalf * frameMs;
-  const auto cut = std::upper_bound(Clock.pictureCuts.begin(), Clock.pictureCuts.end(),
-                                    static_cast<int32_t>(std::floor(appearsMs)));
-  if (cut == Clock.pictureCuts.end() || *cut > appearsMs + frameMs) return t;
-  const double shownMs = *cut + FrameOnScreenHalf * frameMs;
-  Clock.music.HoldAtLeast(shownMs);
-  Clock.cutPending = true;
-  Clock.pendingCutMs = *cut;
-  return std::max(t, static_cast<int32_t>(std::floor(shownMs)));
+  int32_t t = ReadTimelineMs();
+  if (Clock.musicPoll && !Clock.held && !Clock.pictureCuts.empty()) t = ChooseFrameCut(t);
+  Clock.lastFrameMs = std::max(Clock.lastFrameMs, t);
+  return t;
 }
 
 bool FrameWaitsForCut() { return Clock.cutPending; }

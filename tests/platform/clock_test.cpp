@@ -144,4 +144,22 @@ TEST_F(MusicClockCuts, PassesThatVaryPickTheirCutFrameEarlySoALongPassStillShows
   EXPECT_NEAR(t, 450 + 106, 2);
 }
 
+TEST_F(MusicClockCuts, AFrameAfterALongPassShowsTheCutItWouldHaveSkippedAndNeverEarly) {
+  static constexpr int32_t Cuts[] = {450};
+  StartMusic(Cuts);
+  const int32_t first = ReadFrameTimelineMs();  // about 300, on screen for about 200 to 400
+  ASSERT_FALSE(FrameWaitsForCut()) << "read " << first;
+  // The pass runs 300 ms instead of 200: the next frame reads about 600 and covers about
+  // 500 to 700, past the cut, which no frame has shown. It shows it, and not before it is heard.
+  while (HeardNowMs() < 300) SleepMs(5);
+  const int32_t t = ReadFrameTimelineMs();
+  ASSERT_TRUE(FrameWaitsForCut()) << "read " << t;
+  EXPECT_GE(t, 550);
+  WaitForFrameCut();
+  EXPECT_GE(HeardNowMs(), 450.0);
+  // Shown once: the frames after it do not wait for it again.
+  ReadFrameTimelineMs();
+  EXPECT_FALSE(FrameWaitsForCut());
+}
+
 }  // namespace
