@@ -23,11 +23,13 @@ def stop_process(proc):
 
 
 class Xvfb:
-    def __init__(self, size="1024x768x24"):
+    def __init__(self, size="1024x768x24", own_session=False):
+        """`own_session`: the server runs in a session of its own, as a desktop's display server
+        does, and so in a scheduling group of its own where the kernel groups by session."""
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", "+extension", "GLX"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=own_session)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
             number = self._read_number(pipe)
