@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -26,6 +27,13 @@ constexpr uint64_t MaxCutWaitUs = 2 * MaxPassLeadUs;
 // early: a pass that then runs long still reaches the screen by the beat (one that does not
 // waits for it). On a busy machine a frame of the mean length showed cuts 54-75 ms late.
 constexpr double CutLeadSpreads = 1.5;
+// Or, if that is more, by as much as the 95th percentile of the recent passes runs past
+// their mean: on a busy machine single passes run 3-5 times their length now and then, a
+// tail the deviation of the last few passes does not show. Replayed on passes traced under
+// compiler jobs, it takes a quarter to three quarters off the passes that would bring a cut
+// over 40 ms late; on a quiet machine it holds the frame before a cut about 4 ms longer.
+constexpr double CutLeadQuantile = 0.95;
+constexpr size_t RecentPassCount = 64;  // about 1.5 s at 40 frames a second, 8 s at 8
 
 struct ClockState {
   bool fixedStep = false;
@@ -34,6 +42,8 @@ struct ClockState {
   int32_t heldTimelineMs = 0;           // the music source's reading while held
   double passLeadUs = 0;                // smoothed duration of a pass, read ahead by the music source
   double passSquareUs2 = 0;             // smoothed square of it (us^2)
+  std::array<double, RecentPassCount> recentPassUs{};  // the last passes, oldest overwritten first
+  size_t recentPassesNoted = 0;
   std::span<const int32_t> pictureCuts;  // ascending timeline ms
   bool cutPending = false;              // the coming frame shows pendingCutMs first
   int32_t pendingCutMs = 0;
@@ -60,6 +70,19 @@ double PassSpreadUs() {
   return std::sqrt(std::max(0.0, Clock.passSquareUs2 - Clock.passLeadUs * Clock.passLeadUs));
 }
 
+// How far a pass may run past the mean that the frame of a cut allows for (us).
+double CutMarginUs() {
+  const size_t count = std::min(Clock.recentPassesNoted, RecentPassCount);
+  double tailUs = 0;
+  if (count > 0) {
+    std::array<double, RecentPassCount> passes = Clock.recentPassUs;
+    const auto quantile = passes.begin() + static_cast<ptrdiff_t>(CutLeadQuantile * static_cast<double>(count - 1));
+    std::nth_element(passes.begin(), quantile, passes.begin() + static_cast<ptrdiff_t>(count));
+    tailUs = *quantile - Clock.passLeadUs;
+  }
+  return std::max(CutLeadSpreads * PassSpreadUs(), tailUs);
+}
+
 uint32_t ReadSourceMs() {
   if (!Clock.fixedStep) return ReadWallClockMs();
   // from + floor(k * 1000 / fps), in 64 bits so long runs at high rates cannot overflow.
@@ -75,7 +98,7 @@ uint32_t ReadSourceMs() {
 // skipped, which would put it on screen with whatever frame reaches past it first.
 int32_t ChooseFrameCut(int32_t t) {
   const double frameMs = FrameOnScreenUs() / UsPerMs;
-  const double marginMs = CutLeadSpreads * PassSpreadUs() / UsPerMs;
+  const double marginMs = CutMarginUs() / UsPerMs;
   const double appearsMs = t + marginMs - FrameOnScreenHalf * frameMs;
   const auto cut = std::upper_bound(Clock.pictureCuts.begin(), Clock.pictureCuts.end(), Clock.lastFrameMs);
   if (cut == Clock.pictureCuts.end() || *cut > appearsMs + frameMs) return t;
@@ -126,6 +149,7 @@ void NotePassDurationUs(uint64_t us) {
   const double duration = static_cast<double>(us);
   Clock.passLeadUs += PassLeadWeight * (duration - Clock.passLeadUs);
   Clock.passSquareUs2 += PassLeadWeight * (duration * duration - Clock.passSquareUs2);
+  Clock.recentPassUs[Clock.recentPassesNoted++ % RecentPassCount] = duration;
 }
 
 void PauseClock() {

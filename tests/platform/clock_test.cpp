@@ -144,6 +144,18 @@ TEST_F(MusicClockCuts, PassesThatVaryPickTheirCutFrameEarlySoALongPassStillShows
   EXPECT_NEAR(t, 450 + 106, 2);
 }
 
+TEST_F(MusicClockCuts, NowAndThenALongPassPicksTheCutFrameEarlyAfterSteadyPasses) {
+  static constexpr int32_t Cuts[] = {435};
+  StartMusic(Cuts);
+  // Passes of 200 ms with one of 250 now and then, the last five steady: the deviation of
+  // the last few passes allows about 18 ms, the long ones seen recently about 49.
+  for (int i = 0; i < 40; ++i) NotePassDurationUs(i % 10 == 4 ? 250000 : 200000);
+  // On a mean pass this frame is on screen from about 200 to 400 ms: it takes the cut at 435
+  // only with the margin of the long passes.
+  const int32_t t = ReadFrameTimelineMs();
+  EXPECT_TRUE(FrameWaitsForCut()) << "read " << t;
+}
+
 TEST_F(MusicClockCuts, AFrameAfterALongPassShowsTheCutItWouldHaveSkippedAndNeverEarly) {
   static constexpr int32_t Cuts[] = {450};
   StartMusic(Cuts);
