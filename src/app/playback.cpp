@@ -84,10 +84,15 @@ void JumpTo(int32_t t) {
 }
 
 // A step forward draws the next frame from the state on screen; a step back cannot
-// unmove particles, so it is a jump.
+// unmove particles, so it is a jump. A step back past the start is a jump to 0, and the
+// steps on count from there.
 void StepFrames(int32_t direction) {
   Playback.steps += direction;
-  const int32_t t = std::max(FrameStepMs(Playback.stepBase, Playback.steps), 0);
+  const int32_t t = FrameStepMs(Playback.stepBase, Playback.steps);
+  if (t < 0) {
+    JumpTo(0);
+    return;
+  }
   if (direction < 0) {
     MoveTo(t);
     return;

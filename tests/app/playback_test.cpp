@@ -72,12 +72,12 @@ class PlaybackPasses : public ::testing::Test {
     DisableSound();
   }
 
-  void Start() {
+  void Start(int32_t startMs = StartMs) {
     ResetClock();
     ResetKeyQueue();
     UseFixedStepClock(0, Fps);
     StartPlayback(TimelineEndMs);
-    StartTimelineAt(StartMs);
+    StartTimelineAt(startMs);
     Pass();
   }
 
@@ -146,6 +146,29 @@ TEST_F(PlaybackPasses, AStepAfterAPauseDrawsOneFrameOnFromThePausedFrame) {
     EXPECT_EQ(TimelineMs, c.pausedAt + 16);
     Press({SDLK_PERIOD});
     EXPECT_EQ(TimelineMs, c.pausedAt + 33);
+    EXPECT_TRUE(ClockPaused());
+  }
+}
+
+// Near the start a jump or a step back is clamped to 0; the steps on count from there.
+TEST_F(PlaybackPasses, AStepAfterAMoveClampedToTheStartCountsFromZero) {
+  const struct {
+    const char* name;
+    std::vector<int32_t> keys;  // pressed while paused, each drawn before the next
+  } cases[] = {
+      {"Left within 5 s of the start", {SDLK_LEFT}},
+      {"comma at the start", {SDLK_HOME, SDLK_COMMA}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Start(SeekStepMs / 2);
+    Press({SDLK_SPACE});
+    for (int32_t key : c.keys) Press({key}, 2);
+    ASSERT_EQ(TimelineMs, 0);
+    Press({SDLK_PERIOD});
+    EXPECT_EQ(TimelineMs, 16);
+    Press({SDLK_PERIOD});
+    EXPECT_EQ(TimelineMs, 33);
     EXPECT_TRUE(ClockPaused());
   }
 }
