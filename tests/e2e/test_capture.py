@@ -1,5 +1,6 @@
 """Offline capture and the benchmark, run as a user would: no display, no sound card.
 Every subprocess has a timeout."""
+import errno
 import filecmp
 import json
 import os
@@ -22,6 +23,10 @@ SPAN = ["--from", "24800", "--until", "25700"]
 # A frame of that span in the capture at 20 frames per second and the same moment as a
 # screenshot: frame k shows 24800 + 50 k ms.
 CAPTURED_FRAME = "frame_000010.png"
+SPAN_FRAMES = 18  # 900 ms at 20 frames per second
+# The largest pipe the player asks for (Linux's default pipe-max-size): a frame larger than
+# this cannot sit in the pipe while the encoder is not reading.
+MAX_PIPE_BYTES = 1 << 20
 SAME_MOMENT = "25300"
 # Peak memory of a screenshot run over that of the benchmark of the same span: both hold
 # one frame at a time, so they differ by little more than the measuring noise.
@@ -97,7 +102,7 @@ class Capture(unittest.TestCase):
             result = run(["--mode", "161x121", "--fps", "20", "--capture", self.path(folder)] + SPAN)
             self.assertEqual(result.returncode, 0, result.stderr)
         frames = sorted(os.listdir(self.path("a")))
-        self.assertEqual(len(frames), 18)  # 900 ms at 20 frames per second
+        self.assertEqual(len(frames), SPAN_FRAMES)
         self.assertEqual(frames, sorted(os.listdir(self.path("b"))))
         for name in frames:
             self.assertTrue(filecmp.cmp(os.path.join(self.path("a"), name),
@@ -170,6 +175,52 @@ class Capture(unittest.TestCase):
                 self.assertEqual(result.stderr.count("capture failed"), 1, result.stderr)
         self.assertFalse(os.path.exists(self.path("x.mp4")))
         self.assertFalse(os.path.exists(self.path("x.mp4.partial")))
+
+
+    def test_frames_lost_at_the_end_fail_the_capture(self):
+        # The last frame of the span is still queued when the run reaches its end: its
+        # failure is found only when the capture finishes, and must fail it all the same.
+        last = "frame_%06d.png" % (SPAN_FRAMES - 1)
+        full_disk = self.path("full")
+        os.makedirs(full_disk)
+        os.symlink("/dev/full", os.path.join(full_disk, last))  # every write: no space left
+        blocked = self.path("blocked")
+        os.makedirs(os.path.join(blocked, last))
+        cases = [
+            ("a full disk", full_disk, last + '": ' + os.strerror(errno.ENOSPC)),
+            ("a frame that cannot be created", blocked, last + '": ' + os.strerror(errno.EISDIR)),
+        ]
+        for label, target, message in cases:
+            with self.subTest(label):
+                result = run(["--mode", "64x48", "--fps", "20", "--capture", target] + SPAN, timeout=60)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("capture failed: cannot write", result.stderr)
+                self.assertIn(message, result.stderr)
+                self.assertNotIn("captured", result.stderr)
+
+    def test_a_video_missing_its_last_frame_names_the_write_that_failed(self):
+        # The encoder takes every frame but the last and ends: the last frame, larger than
+        # the pipe can hold, cannot be written. Whatever the encoder's exit status, the
+        # capture fails and says that the frames were not taken, not that encoding failed.
+        width, height = 640, 560
+        frame_bytes = width * height * 3
+        self.assertGreater(frame_bytes, MAX_PIPE_BYTES)
+        for status in (0, 1):
+            with self.subTest(encoder_exit_status=status):
+                fake_bin = self.path("bin%d" % status)
+                os.mkdir(fake_bin)
+                with open(os.path.join(fake_bin, "ffmpeg"), "w") as f:
+                    f.write("#!/bin/sh\n/usr/bin/head -c %d >/dev/null\nexit %d\n"
+                            % (frame_bytes * (SPAN_FRAMES - 1), status))
+                os.chmod(os.path.join(fake_bin, "ffmpeg"), 0o755)
+                video = self.path("x%d.mp4" % status)
+                result = run(["--mode", "%dx%d" % (width, height), "--fps", "20", "--capture", video] + SPAN,
+                             env=dict(os.environ, PATH=fake_bin), timeout=120)
+                self.assertEqual(result.returncode, 1, result.stderr)
+                self.assertIn("capture failed: ffmpeg stopped taking frames", result.stderr)
+                self.assertNotIn("could not encode", result.stderr)
+                self.assertFalse(os.path.exists(video))
+                self.assertFalse(os.path.exists(video + ".partial"))
 
 
     def test_the_encoders_complaint_is_shown_and_the_probers_is_not(self):
