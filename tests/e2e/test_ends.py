@@ -273,8 +273,16 @@ class PictureOnScreen(unittest.TestCase):
         self.end(proc, window)
 
     def start_window_manager(self):
+        """Starts openbox and returns once it manages the screen: a player window made while
+        the manager was still starting could be left unmapped on a busy machine."""
         manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(lambda: manager.poll() is None and manager.kill())
+        deadline = time.monotonic() + WINDOW_TIMEOUT_S
+        while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                                capture_output=True, text=True, timeout=10).stdout:
+            self.assertLess(time.monotonic(), deadline, "the window manager did not start")
+            self.assertIsNone(manager.poll(), "the window manager ended")
+            time.sleep(SHOW_POLL_S)
 
     def window_geometry(self, window):
         """x, y, width and height of the window's drawing area on the screen."""

@@ -9,6 +9,10 @@ import sys
 
 START_TIMEOUT_S = 20
 STOP_TIMEOUT_S = 10
+# The keyboard's auto-repeat starts after this long (XKB's largest delay): a key that
+# xdotool presses and releases never repeats, however long a busy machine keeps the release
+# back. With the server's default of 660 ms, one Page Down became two now and then.
+AUTOREPEAT_DELAY_MS = 65535
 
 
 def stop_process(proc):
@@ -28,7 +32,8 @@ class Xvfb:
         does, and so in a scheduling group of its own where the kernel groups by session."""
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", "+extension", "GLX"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", "+extension", "GLX",
+             "-ardelay", str(AUTOREPEAT_DELAY_MS)],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=own_session)
         os.close(write_fd)
         with os.fdopen(read_fd) as pipe:
