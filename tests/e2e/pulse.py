@@ -1,20 +1,27 @@
-"""A private PulseAudio server for one test or measurement: started in user space in a fresh
-runtime folder with a null sink as its default output, so what a player sends to the sound
-server can be recorded from the sink's monitor; always stopped.
+"""A private sound server for one test or measurement: PulseAudio, or PipeWire with its
+PulseAudio service, started in user space in a fresh runtime folder with a null sink as its
+default output, so what a player sends to the sound server can be recorded from the sink's
+monitor; always stopped. Players reach either through the PulseAudio protocol.
 
-The server loads the same modules as a desktop's (suspend on idle included), so a player
-that is the server's first client meets an idle sink, as it does on a desktop.
+The servers load the same modules as a desktop's (suspend on idle included), so a player
+that is the server's first client meets an idle sink, as it does on a desktop. PipeWire runs
+as a desktop runs it: the daemon, WirePlumber as its session manager and pipewire-pulse, on
+a session bus of their own.
+
+A server can be frozen for a while (`stall`), as a desktop's server is when the machine is
+too busy to run it, and it can die (`kill`).
 
 Recordings are raw 16-bit little-endian stereo at 44100 Hz; `silent_gaps` finds the stretches
 where the sound stops between its first and last sounding moment (the show's music has no
 rests there)."""
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 import time
 
-from xvfb import stop_process
+from xvfb import spawn_announcing, stop_process
 
 START_TIMEOUT_S = 20
 SINK = "vantrelline_test"
@@ -23,44 +30,73 @@ CHANNELS = 2
 BYTES_PER_FRAME = 4
 GAP_WINDOW_MS = 5        # gaps are found on windows of this length
 SILENT_PEAK = 8          # a window whose every sample is within this of 0 is silent (16-bit)
+POLL_S = 0.1
+INSTALL_HINT = "install it with scripts/install-deps --test"
 
-SERVER_CONFIG = """.include /etc/pulse/default.pa
+PULSE_CONFIG = """.include /etc/pulse/default.pa
 load-module module-null-sink sink_name={sink} rate={rate}
 set-default-sink {sink}
+load-module module-native-protocol-unix auth-anonymous=1 socket={socket}
 """
 
 
-class PulseServer:
+def require(*programs):
+    """Raises a clear error naming the first program that is not installed."""
+    for program in programs:
+        if shutil.which(program) is None:
+            raise RuntimeError("'%s' is not installed; %s" % (program, INSTALL_HINT))
+
+
+class SoundServer:
+    """What both servers share: the runtime folder, the clients' environment, the monitor's
+    recorder, a stall and the end. A subclass starts its processes and names, in
+    `self.servers`, those a client's sound passes through (frozen by a stall, killed by
+    `kill`)."""
+
+    name = None
+
     def __init__(self):
-        self.dir = tempfile.mkdtemp(prefix="vantrelline-pulse-")
-        self.socket = os.path.join(self.dir, "native")
-        config = os.path.join(self.dir, "server.pa")
-        with open(config, "w") as f:
-            f.write(SERVER_CONFIG.format(sink=SINK, rate=RATE))
-            f.write("load-module module-native-protocol-unix auth-anonymous=1 socket=%s\n" % self.socket)
-        env = self._base_env()
-        self.log = open(os.path.join(self.dir, "server.log"), "w")
-        self.proc = subprocess.Popen(
-            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-             "--disallow-exit", "--log-target=stderr", "-F", config],
-            env=env, stdout=self.log, stderr=self.log)
-        deadline = time.monotonic() + START_TIMEOUT_S
-        while time.monotonic() < deadline:
-            if self.proc.poll() is not None:
-                break
-            if subprocess.run(["pactl", "info"], env=self.env(), capture_output=True, timeout=10).returncode == 0:
-                return
-            time.sleep(0.1)
-        self.stop()
-        raise RuntimeError("PulseAudio did not start (see its log)")
+        self.dir = tempfile.mkdtemp(prefix="vantrelline-%s-" % self.name)
+        self.socket = None
+        self.servers, self.helpers, self.logs = [], [], []
 
     def _base_env(self):
         env = dict(os.environ)
-        env["HOME"] = self.dir
-        env["XDG_RUNTIME_DIR"] = self.dir
-        env["XDG_CONFIG_HOME"] = self.dir
-        env.pop("PULSE_SERVER", None)
+        for key in ("HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME", "XDG_DATA_HOME"):
+            env[key] = self.dir
+        for key in ("PULSE_SERVER", "PIPEWIRE_REMOTE", "DBUS_SESSION_BUS_ADDRESS"):
+            env.pop(key, None)
         return env
+
+    def _spawn(self, args, env, log_name):
+        log = open(os.path.join(self.dir, log_name), "w")
+        self.logs.append(log)
+        return subprocess.Popen(args, env=env, stdout=log, stderr=log, stdin=subprocess.DEVNULL)
+
+    def _wait_until(self, ready, what):
+        """Waits until `ready()` holds; on a server that ended or a timeout, stops and raises."""
+        deadline = time.monotonic() + START_TIMEOUT_S
+        while time.monotonic() < deadline:
+            ended = [p for p in self.servers + self.helpers if p.poll() is not None]
+            if ended:
+                break
+            if ready():
+                return
+            time.sleep(POLL_S)
+        log = os.path.join(self.dir, os.path.basename(self.logs[-1].name)) if self.logs else ""
+        tail = ""
+        if log and os.path.exists(log):
+            with open(log) as f:
+                tail = "".join(f.readlines()[-5:])
+        self.stop()
+        raise RuntimeError("%s: %s did not come up within %d s%s" % (
+            self.name, what, START_TIMEOUT_S, (":\n" + tail) if tail else ""))
+
+    def _pactl(self, *args):
+        return subprocess.run(["pactl", *args], env=self.env(), capture_output=True, text=True, timeout=10)
+
+    def _answers(self):
+        return self._pactl("info").returncode == 0
 
     def env(self, base=None):
         """`base` (or this environment) with the player pointed at this server."""
@@ -82,15 +118,33 @@ class PulseServer:
     def stop_recording(recorder):
         stop_process(recorder)
 
+    def _signal_servers(self, sig):
+        for proc in self.servers:
+            if proc.poll() is None:
+                proc.send_signal(sig)
+
+    def stall(self, ms):
+        """Freezes the server (every process the sound passes through) for `ms` ms, as a
+        desktop's server is when it does not get the processor."""
+        self._signal_servers(signal.SIGSTOP)
+        try:
+            time.sleep(ms / 1000.0)
+        finally:
+            self._signal_servers(signal.SIGCONT)
+
     def kill(self):
         """The sound server dies, as when a desktop's server crashes."""
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+        for proc in self.servers:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
 
     def stop(self):
-        stop_process(self.proc)
-        self.log.close()
+        self._signal_servers(signal.SIGCONT)  # a frozen process would not hear the request to end
+        for proc in reversed(self.servers + self.helpers):
+            stop_process(proc)
+        for log in self.logs:
+            log.close()
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def __enter__(self):
@@ -98,6 +152,66 @@ class PulseServer:
 
     def __exit__(self, *exc):
         self.stop()
+
+
+class PulseServer(SoundServer):
+    name = "pulseaudio"
+
+    def __init__(self):
+        require("pulseaudio", "pactl", "parec")
+        super().__init__()
+        self.socket = os.path.join(self.dir, "native")
+        config = os.path.join(self.dir, "server.pa")
+        with open(config, "w") as f:
+            f.write(PULSE_CONFIG.format(sink=SINK, rate=RATE, socket=self.socket))
+        self.servers.append(self._spawn(
+            ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
+             "--disallow-exit", "--log-target=stderr", "-F", config], self._base_env(), "server.log"))
+        self._wait_until(self._answers, "the server")
+
+
+class PipeWireServer(SoundServer):
+    """PipeWire, WirePlumber and pipewire-pulse on a private session bus; the null sink is
+    made through the PulseAudio service, as a user would make one."""
+
+    name = "pipewire"
+
+    def __init__(self):
+        require("dbus-daemon", "pipewire", "wireplumber", "pipewire-pulse", "pactl", "parec")
+        super().__init__()
+        self.socket = os.path.join(self.dir, "pulse", "native")
+        env = self._base_env()
+        env["DBUS_SESSION_BUS_ADDRESS"] = self._start_bus(env)
+        daemon = self._spawn(["pipewire"], env, "pipewire.log")
+        self.servers.append(daemon)
+        self._wait_until(lambda: os.path.exists(os.path.join(self.dir, "pipewire-0")), "pipewire")
+        self.helpers.append(self._spawn(["wireplumber"], env, "wireplumber.log"))
+        self.servers.append(self._spawn(["pipewire-pulse"], env, "pipewire-pulse.log"))
+        self._wait_until(self._answers, "pipewire-pulse")
+        made = self._pactl("load-module", "module-null-sink", "sink_name=" + SINK, "rate=%d" % RATE,
+                           "channels=%d" % CHANNELS)
+        if made.returncode != 0:
+            self.stop()
+            raise RuntimeError("pipewire: the null sink could not be made: " + made.stderr.strip())
+        self._wait_until(lambda: self._pactl("set-default-sink", SINK).returncode == 0 and
+                         ("Default Sink: %s\n" % SINK) in self._pactl("info").stdout, "the null sink")
+
+    def _start_bus(self, env):
+        bus, address = spawn_announcing(["dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                         "--print-address={fd}"], env=env)
+        self.helpers.append(bus)
+        if not address:
+            self.stop()
+            raise RuntimeError("pipewire: the session bus (dbus-daemon) did not start")
+        return address
+
+
+SERVERS = {server.name: server for server in (PulseServer, PipeWireServer)}
+
+
+def start_server(name):
+    """A running server of the kind named ("pulseaudio" or "pipewire")."""
+    return SERVERS[name]()
 
 
 def window_peaks(raw, window_ms=GAP_WINDOW_MS):

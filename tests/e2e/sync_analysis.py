@@ -1,6 +1,11 @@
 """What a viewer saw and heard, from one recording of the screen and the sound server's monitor
 made by one ffmpeg process (so both share one clock): the offset between sound and picture at
-each camera cut the picture shows, and the silent gaps in the music.
+each camera cut the picture shows, and the silent gaps in the music. A second, raw recording of
+the monitor (another program, another stream of the server) is a second witness of the sound.
+
+Each recorder is checked by marker tones whose wall-clock moment heard is known: a recorder's
+bias at a cut is taken from the tones just before and after it, and an offset counts only where
+those two agree (a stalled server may shift a recorder, once or for a while).
 
 Units: milliseconds; an offset is the music heard minus the timeline shown (positive: the
 sound is early)."""
@@ -12,7 +17,7 @@ import os
 import statistics
 import subprocess
 
-from pulse import gaps_in_peaks
+from pulse import SILENT_PEAK, gaps_in_peaks
 
 RATE = 44100
 ENVELOPE_MS = 1             # the fine envelope's step
@@ -28,13 +33,21 @@ MUSIC_BAND = "lowpass=f=10000,lowpass=f=10000"  # keeps the stimulus's marker to
 MARKER_HZ = 18000           # sync_stimulus.py's marker tone
 MARKER_SEARCH_MS = (-200, 300)  # a marker is looked for this far around where it was said to be heard
 MARKER_OVER_FLOOR = 8       # a marker's tone stands this many times above the search window's median
+MARKER_FOLLOW_MS = 1000     # after a marker is found, the next is looked for this far around its bias
+                            # (markers are 4-7 s apart, so no other is in reach)
+SECOND_START_SEARCH_MS = (-1500, 500)  # the raw recorder's first sample comes after its start, by up to a second
+MARKER_NEAR_MS = 8000       # the tones that vouch for a cut lie within this of it, one on each side
+MARKER_AGREE_MS = 10        # ... and their biases agree within this, or the recorder is not trusted there
+BREAK_GAP_MS = 100          # after a silence this long (or a stall) the offset may have moved
 
 
-def decode_mono(path, band=None):
-    """Mono s16 samples at 44100 Hz of the audio of `path`, through the ffmpeg filter `band`
-    if given; where the recorder lost sound, silence in its place, so that sample times stay
-    on the recording's clock."""
+def decode_mono(path, band=None, raw=False):
+    """Mono s16 samples at 44100 Hz of the audio of `path` (raw s16le stereo where `raw`),
+    through the ffmpeg filter `band` if given; where the recorder lost sound, silence in its
+    place, so that sample times stay on the recording's clock."""
     cmd = ["ffmpeg", "-nostdin", "-loglevel", "error"]
+    if raw:
+        cmd += ["-f", "s16le", "-ar", str(RATE), "-ac", "2"]
     filters = "aresample=async=1" + ("," + band if band else "")
     cmd += ["-i", path, "-map", "0:a:0", "-af", filters, "-ac", "1", "-ar", str(RATE), "-f", "s16le", "-"]
     raw = subprocess.run(cmd, capture_output=True, check=True).stdout
@@ -171,44 +184,78 @@ def picture_changes(frames):
     return out
 
 
-def analyse(recording_path, music_path, cuts_ms, from_ms, width=40, height=30):
+def guess_music(from_ms, first_sound, gaps):
+    """Where the music should be at a recording time: from where the sound begins (the music
+    starts at `from_ms`), less the gaps heard since."""
+    def guess(rec_ms):
+        lost = sum(length for start, length in gaps if start < rec_ms)
+        return from_ms + rec_ms - first_sound - lost
+    return guess
+
+
+def stretches(gaps, breaks_ms):
+    """The recording times that part stretches of a run whose offset may differ: the ends of
+    long silences and the given breaks (stalls), in order."""
+    return sorted(set(breaks_ms) | {start + length for start, length in gaps if length >= BREAK_GAP_MS})
+
+
+def analyse(recording_path, music_path, cuts_ms, from_ms, breaks_wall_ms=(), width=40, height=30):
     """The offsets at each cut found and the gaps, as a dict. The music is placed by where
-    the recording's sound begins (the music starts at `from_ms`) less the gaps heard since,
-    then matched around that place: the music repeats itself bar by bar, so it is never
-    searched further than part of a bar."""
+    the recording's sound begins less the gaps heard since, then matched around that place:
+    the music repeats itself bar by bar, so it is never searched further than part of a bar.
+    The picture's offset against the music is found for each stretch of the run on its own
+    (the stretches are parted by long silences and by `breaks_wall_ms`, wall-clock ms, where
+    a stall was made). Each row also gives the wall-clock time the picture showed the cut."""
     rec_audio = decode_mono(recording_path, MUSIC_BAND)
     audio_start_ms = stream_start(recording_path, "a") * 1000.0
     music = decode_mono(music_path, MUSIC_BAND)
     frames = video_frames(recording_path, width, height)
     music_map = MusicMap(rec_audio, music)
     first_sound, gaps = find_gaps(rec_audio)
-
-    def guess_music_ms(rec_ms):
-        lost = sum(length for start, length in gaps if start < rec_ms)
-        return from_ms + rec_ms - first_sound - lost
+    guess_music_ms = guess_music(from_ms, first_sound, gaps)
 
     changes = picture_changes(frames)
     threshold = sorted(c for _, c in changes)[int(len(changes) * 0.98)] if changes else 0
     clock = SampleClock.of_recording(recording_path)
-    spikes = [clock.sample_ms(t - audio_start_ms) for t, c in changes if c >= threshold and c > 0]
-    # The picture's own offset against the music, the most common over all cuts, then cut by cut.
-    votes = {}
+    spikes = [(clock.sample_ms(t - audio_start_ms), t) for t, c in changes if c >= threshold and c > 0]
+    bounds = stretches(gaps, [clock.sample_ms(b - audio_start_ms) for b in breaks_wall_ms])
+    shifts = picture_shifts(cuts_ms, [t for t, _ in spikes], guess_music_ms, bounds)
+
+    def miss(t, cut):
+        return abs(guess_music_ms(t) - cut - shifts[bisect.bisect(bounds, t)])
+
+    rows = []
+    for cut in cuts_ms:
+        near = [(t, wall) for t, wall in spikes if miss(t, cut) <= CUT_MATCH_MS]
+        if not near:
+            continue
+        shown, wall = min(near, key=lambda spike: miss(spike[0], cut))
+        heard = music_map.music_ms_at(shown, guess_music_ms(shown))
+        if heard is not None:
+            rows.append({"cut_ms": cut, "recorded_ms": shown, "shown_wall_ms": wall, "offset_ms": heard - cut})
+    return {"cuts": rows, "gaps": gaps, "recorded_ms": len(rec_audio) * 1000 // RATE, "first_sound_ms": first_sound}
+
+
+def picture_shifts(cuts_ms, spikes, guess_music_ms, bounds):
+    """The picture's offset against the music in each stretch (bounds as `stretches` gives
+    them): the most common over the cuts the stretch's picture changes lie near; a stretch
+    without any takes the most common of the whole run."""
+    votes = [{} for _ in range(len(bounds) + 1)]
     for cut in cuts_ms:
         for t in spikes:
             d = guess_music_ms(t) - cut
             if abs(d) < SEARCH_MS:
-                votes[int(d // 20)] = votes.get(int(d // 20), 0) + 1
-    shift = max(votes, key=votes.get) * 20 + 10 if votes else 0
-    rows = []
-    for cut in cuts_ms:
-        near = [t for t in spikes if abs(guess_music_ms(t) - cut - shift) <= CUT_MATCH_MS]
-        if not near:
-            continue
-        shown = min(near, key=lambda t: abs(guess_music_ms(t) - cut - shift))
-        heard = music_map.music_ms_at(shown, guess_music_ms(shown))
-        if heard is not None:
-            rows.append({"cut_ms": cut, "recorded_ms": shown, "offset_ms": heard - cut})
-    return {"cuts": rows, "gaps": gaps, "recorded_ms": len(rec_audio) * 1000 // RATE, "first_sound_ms": first_sound}
+                stretch = votes[bisect.bisect(bounds, t)]
+                stretch[int(d // 20)] = stretch.get(int(d // 20), 0) + 1
+    every = {}
+    for stretch in votes:
+        for k, n in stretch.items():
+            every[k] = every.get(k, 0) + n
+
+    def mode(counts):
+        return max(counts, key=counts.get) * 20 + 10
+    overall = mode(every) if every else 0
+    return [mode(stretch) if stretch else overall for stretch in votes]
 
 
 def calibrate(recording_path, flashes, width=40, height=30):
@@ -253,21 +300,91 @@ def marker_bias(recording_path, markers):
     The recording's time stamps are wall-clock time (ffmpeg -copyts)."""
     rec_audio = decode_mono(recording_path)
     audio_start_ms = stream_start(recording_path, "a") * 1000.0
-    bounds = windows(len(rec_audio), ENVELOPE_MS)
     clock = SampleClock.of_recording(recording_path)
-    rows = []
-    for marker in markers:
-        expected = clock.sample_ms(marker["heard_us"] / 1000.0 - audio_start_ms)
-        first, last = int(expected) + MARKER_SEARCH_MS[0], int(expected) + MARKER_SEARCH_MS[1]
+    expected = [clock.sample_ms(marker["heard_us"] / 1000.0 - audio_start_ms) for marker in markers]
+    return {"markers_logged": len(markers), "rows": find_markers(rec_audio, expected, MARKER_SEARCH_MS)}
+
+
+def find_markers(samples, expected_ms, first_search):
+    """The marker tones found in `samples`, each searched around the time expected for it (ms
+    of the recording), the first within `first_search` of it, each later one around where the
+    one before it was found (a stall may shift a recorder for good)."""
+    bounds = windows(len(samples), ENVELOPE_MS)
+    rows, search, bias = [], first_search, 0.0
+    for expected in expected_ms:
+        first, last = int(expected + bias) + search[0], int(expected + bias) + search[1]
         if first < 0 or last >= len(bounds):
             continue
-        levels = [tone_level(rec_audio[a:b], MARKER_HZ) for a, b in bounds[first:last]]
+        levels = [tone_level(samples[a:b], MARKER_HZ) for a, b in bounds[first:last]]
         peak = max(levels)
         if peak < MARKER_OVER_FLOOR * statistics.median(levels):
             continue
-        onset = next(i for i, level in enumerate(levels) if level >= peak / 2)
-        rows.append({"expected_ms": expected, "found_ms": first + onset, "bias_ms": first + onset - expected})
-    return {"markers_logged": len(markers), "rows": rows}
+        found = first + next(i for i, level in enumerate(levels) if level >= peak / 2)
+        rows.append({"expected_ms": expected, "found_ms": found, "bias_ms": found - expected})
+        bias, search = found - expected, (-MARKER_FOLLOW_MS, MARKER_FOLLOW_MS)
+    return rows
+
+
+def local_bias(rows, at_ms):
+    """A recorder's bias at `at_ms` (ms of its recording) from the marker rows around it: the
+    nearest found before and after, each within MARKER_NEAR_MS, their mean where they agree
+    within MARKER_AGREE_MS; otherwise None (the recorder is not trusted there)."""
+    before = [row["bias_ms"] for row in rows if at_ms - MARKER_NEAR_MS <= row["expected_ms"] <= at_ms]
+    after = [row["bias_ms"] for row in rows if at_ms < row["expected_ms"] <= at_ms + MARKER_NEAR_MS]
+    if not before or not after or abs(before[-1] - after[0]) > MARKER_AGREE_MS:
+        return None
+    return (before[-1] + after[0]) / 2
+
+
+def vouch(result, recording_path, markers):
+    """Adds to each cut row of `analyse`'s result its recorder's bias there (`bias_ms`, None
+    where the tones around it do not vouch for the recorder) and the offset with it taken
+    off (`heard_offset_ms`)."""
+    audio_start_ms = stream_start(recording_path, "a") * 1000.0
+    clock = SampleClock.of_recording(recording_path)
+    for row in result["cuts"]:
+        bias = local_bias(result["recorder"]["rows"], clock.sample_ms(row["shown_wall_ms"] - audio_start_ms))
+        row["bias_ms"] = bias
+        row["heard_offset_ms"] = None if bias is None else row["offset_ms"] + bias
+
+
+def second_witness(raw_path, music_path, result, start_wall_ms, markers):
+    """The same cuts heard by a second recorder: a raw recording of the monitor started at
+    `start_wall_ms` (wall clock, ms; its first sample comes somewhat later). Its time scale is
+    set by the marker tones alone: the picture's wall-clock moment of each cut, less the
+    recording's start, plus the bias the tones around it give, is the sample where the music
+    heard then is looked up (around where the first recorder heard it). Adds `second` to each
+    cut row ({"bias_ms", "heard_offset_ms"}) and returns the recorder's markers and gaps."""
+    audio = decode_mono(raw_path, MUSIC_BAND, raw=True)
+    rows = find_markers(decode_mono(raw_path, raw=True),
+                        [marker["heard_us"] / 1000.0 - start_wall_ms for marker in markers], SECOND_START_SEARCH_MS)
+    music_map = MusicMap(audio, decode_mono(music_path, MUSIC_BAND))
+    first_sound, gaps = find_gaps(audio)
+    for row in result["cuts"]:
+        at = row["shown_wall_ms"] - start_wall_ms
+        bias = local_bias(rows, at)
+        heard = None if bias is None else music_map.music_ms_at(at + bias, row["cut_ms"] + row["offset_ms"])
+        row["second"] = {"bias_ms": bias, "heard_offset_ms": None if heard is None else heard - row["cut_ms"]}
+    return {"markers_logged": len(markers), "rows": rows, "gaps": gaps, "first_sound_ms": first_sound,
+            "recorded_ms": len(audio) * 1000 // RATE}
+
+
+def sound_end_ms(samples):
+    """Where the sound of `samples` ends (ms): the end of its last sounding window."""
+    peaks = [max(max(samples[a:b]), -min(samples[a:b])) for a, b in windows(len(samples), GAP_WINDOW_MS)]
+    sounding = [i for i, peak in enumerate(peaks) if peak > SILENT_PEAK]
+    return (sounding[-1] + 1) * GAP_WINDOW_MS if sounding else 0
+
+
+def music_heard_at_end(raw_path, music_path, guess_ms):
+    """The music position (ms) of the last sound of a raw recording of the monitor, matched
+    around `guess_ms`, and where the music file's own sound ends; the first is None where the
+    recording's last stretch does not match the music."""
+    audio, music = decode_mono(raw_path, MUSIC_BAND, raw=True), decode_mono(music_path, MUSIC_BAND)
+    end = sound_end_ms(audio)
+    half = MATCH_WINDOW_MS // 2
+    heard = MusicMap(audio, music).music_ms_at(end - half, guess_ms - half)
+    return (None if heard is None else heard + half), sound_end_ms(music)
 
 
 def find_gaps(recording):

@@ -1,33 +1,43 @@
-"""The show heard as a listener hears it: the player's sound on a real PulseAudio server (a
-private one with a null sink, started by the test), the sink's monitor recorded, with the
-machine busy compiling beside it. SDL's dummy driver, which the other suites use, hides the
+"""The show heard as a listener hears it: the player's sound on a real sound server (a private
+PulseAudio, or PipeWire with its PulseAudio service, each with a null sink, started by the
+test), the sink's monitor recorded. SDL's dummy driver, which the other suites use, hides the
 server's buffering, a late stream start and the gaps of a starved mixer.
 
-A real-time run of the terrain flight must keep the music and the timeline in their ratio
-(176.4 bytes a millisecond, within 1 %) with no silent gap over 50 ms; a sound server that
-dies mid-show is said once and the show goes on."""
+On each server: a real-time run of the terrain flight, with the machine busy compiling beside
+it, must keep the music and the timeline in their ratio (176.4 bytes a millisecond, within
+1 %) with no silent gap over 50 ms; the music heard at the end of a run (its normal end, the
+end --until sets, and after the server was frozen for half a second mid-run) is the music of
+the picture's last timeline within 50 ms; a sound server that dies mid-show is said once and
+the show goes on."""
 import os
 import subprocess
 import time
 import unittest
 
 from busy import CompileLoad
-from pulse import SILENT_PEAK, PulseServer, silent_gaps, window_peaks
+from pulse import SILENT_PEAK, silent_gaps, start_server, window_peaks
+from sync_analysis import music_heard_at_end
 from test_player import QUIT_LINE, base_env, find_window
 from xvfb import Xvfb
 
 PLAYER = os.environ["VANTRELLINE_PLAYER"]
 DATA = os.environ["VANTRELLINE_DATA_DIR"]
+MUSIC = os.path.join(DATA, "music.mp3")
 BYTES_PER_MS = 176.4
 RATIO_TOLERANCE = 0.01
 LONGEST_GAP_MS = 50
+IN_STEP_MS = 50            # music heard and picture's timeline at the end of a run
 SHOW_FROM_MS = 25000       # the terrain flight: music without rests
+SHOW_END_MS = 200700       # the timeline's normal end
 LISTEN_S = 32              # real-time seconds of show heard
+STALL_MS = 500
+STALL_RUN_MS = 20000       # a run with a stall: the stall in its middle
 SOUND_TIMEOUT_S = 180      # loading on a busy machine
 RUN_TIMEOUT_S = 120
 LOST_LINE = "Sound: the sound output was lost; the show goes on without sound"
 POLL_S = 0.2
 STILL_RUNNING_S = 3
+EXIT_USER_OR_END = 1
 
 
 def quit_fields(out):
@@ -37,26 +47,31 @@ def quit_fields(out):
     return int(timeline), int(position)
 
 
-class Listening(unittest.TestCase):
+class Listening:
+    """The tests, on the server named by the class that runs them (`server`)."""
+
+    server = None
+
     def setUp(self):
         self.xvfb = Xvfb()
         self.addCleanup(self.xvfb.stop)
-        self.pulse = PulseServer()
-        self.addCleanup(self.pulse.stop)
+        self.sound = start_server(self.server)
+        self.addCleanup(self.sound.stop)
         env = base_env()
         env.pop("SDL_AUDIODRIVER", None)
-        self.env = self.pulse.env(self.xvfb.env(env))
-        self.recording = os.path.join(self.pulse.dir, "monitor.raw")
+        self.env = self.sound.env(self.xvfb.env(env))
+        self.recording = os.path.join(self.sound.dir, "monitor.raw")
 
-    def start_player(self):
-        proc = subprocess.Popen([PLAYER, "--data", DATA, "--mode", "640x480", "--windowed", "--from",
-                                 str(SHOW_FROM_MS)], env=self.env, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE, text=True)
+    def start_player(self, from_ms=SHOW_FROM_MS, until_ms=None):
+        args = [PLAYER, "--data", DATA, "--mode", "640x480", "--windowed", "--from", str(from_ms)]
+        if until_ms is not None:
+            args += ["--until", str(until_ms)]
+        proc = subprocess.Popen(args, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(lambda: proc.poll() is None and proc.kill())
         # The player is the sound server's first client, as on a desktop whose output was idle.
         window = find_window("^3D!Vanqz$", self.env)
-        recorder = self.pulse.record(self.recording)
-        self.addCleanup(PulseServer.stop_recording, recorder)
+        recorder = self.sound.record(self.recording)
+        self.addCleanup(self.sound.stop_recording, recorder)
         return proc, window, recorder
 
     def wait_for_sound(self, proc):
@@ -74,7 +89,7 @@ class Listening(unittest.TestCase):
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env, timeout=10)
         subprocess.run(["xdotool", "key", "Escape"], env=self.env, timeout=10)
         out, err = proc.communicate(timeout=RUN_TIMEOUT_S)
-        self.assertEqual(proc.returncode, 1, err)
+        self.assertEqual(proc.returncode, EXIT_USER_OR_END, err)
         return out, err
 
     def test_music_and_picture_keep_step_without_gaps_on_a_busy_machine(self):
@@ -83,7 +98,7 @@ class Listening(unittest.TestCase):
             self.wait_for_sound(proc)
             time.sleep(LISTEN_S)
             out, err = self.quit(proc, window)
-        PulseServer.stop_recording(recorder)
+        self.sound.stop_recording(recorder)
         timeline, position = quit_fields(out)
         shown_ms = timeline - SHOW_FROM_MS
         self.assertGreater(shown_ms, LISTEN_S * 1000 * 0.9, out)
@@ -94,10 +109,45 @@ class Listening(unittest.TestCase):
             gaps = silent_gaps(f.read())
         self.assertEqual([g for g in gaps if g[1] > LONGEST_GAP_MS], [], "silent gaps (ms into the recording, ms)")
 
+    def run_to_the_end(self, from_ms, until_ms=None, stall_after_s=None):
+        """Runs the show from `from_ms` to its end, the server frozen for STALL_MS ms
+        `stall_after_s` seconds after the music is first heard; returns the picture's last
+        timeline (the quit line's) and the music heard at the end of the recording."""
+        self.recording = os.path.join(self.sound.dir, "from-%d.raw" % from_ms)
+        proc, window, recorder = self.start_player(from_ms, until_ms)
+        self.wait_for_sound(proc)
+        if stall_after_s is not None:
+            time.sleep(stall_after_s)
+            self.sound.stall(STALL_MS)
+        out, err = proc.communicate(timeout=(SHOW_END_MS - from_ms) / 1000 + RUN_TIMEOUT_S)
+        self.assertEqual(proc.returncode, EXIT_USER_OR_END, err)
+        self.sound.stop_recording(recorder)
+        timeline, _ = quit_fields(out)
+        heard, music_end = music_heard_at_end(self.recording, MUSIC, timeline)
+        self.assertIsNotNone(heard, "the end of the recording does not match the music")
+        # Where the music's own sound ends before the timeline, the recording's does too.
+        return min(timeline, music_end), heard, err
+
+    def test_the_music_is_heard_to_the_timeline_s_end(self):
+        for what, from_ms, until_ms in (("the normal end", SHOW_END_MS - 12000, None),
+                                        ("--until", SHOW_FROM_MS, SHOW_FROM_MS + 12000)):
+            with self.subTest(what):
+                timeline, heard, err = self.run_to_the_end(from_ms, until_ms)
+                self.assertLessEqual(abs(heard - timeline), IN_STEP_MS,
+                                     "music heard to %.0f ms, the picture's timeline ended at %d\n%s" % (
+                                         heard, timeline, err))
+
+    def test_after_a_stalled_server_the_picture_follows_the_music_heard(self):
+        timeline, heard, err = self.run_to_the_end(SHOW_FROM_MS, SHOW_FROM_MS + STALL_RUN_MS,
+                                                   stall_after_s=STALL_RUN_MS / 2000)
+        self.assertLessEqual(abs(heard - timeline), IN_STEP_MS,
+                             "after a %d ms stall: music heard to %.0f ms, the picture's timeline ended at %d\n%s" % (
+                                 STALL_MS, heard, timeline, err))
+
     def test_a_sound_server_dying_mid_show_is_said_once_and_the_show_goes_on(self):
         proc, window, recorder = self.start_player()
         self.wait_for_sound(proc)
-        self.pulse.kill()
+        self.sound.kill()
         time.sleep(STILL_RUNNING_S)
         self.assertIsNone(proc.poll(), "the show ended with the sound server")
         before = self.grab(window)
@@ -111,6 +161,14 @@ class Listening(unittest.TestCase):
     def grab(self, window):
         return subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"], env=self.env,
                               capture_output=True, timeout=30, check=True).stdout
+
+
+class PulseAudio(Listening, unittest.TestCase):
+    server = "pulseaudio"
+
+
+class PipeWire(Listening, unittest.TestCase):
+    server = "pipewire"
 
 
 if __name__ == "__main__":

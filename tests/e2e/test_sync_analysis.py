@@ -2,9 +2,11 @@
 at that moment, however far into the recording (a step of 1 ms is 44.1 samples, and taking it
 as 44 once put every cut of the measurement 59 ms late at 26 s)."""
 import array
+import math
 import unittest
 
-from sync_analysis import RATE, SampleClock, envelope, find_gaps
+from sync_analysis import (MARKER_HZ, RATE, SampleClock, envelope, find_gaps, find_markers, local_bias,
+                           picture_shifts, stretches)
 
 BURST_MS = 30
 LEVEL = 12000
@@ -49,6 +51,49 @@ class RecorderClock(unittest.TestCase):
         clock = SampleClock(packets, self.BYTES_PER_SECOND)
         for k in (200, 5000, 10800):
             self.assertAlmostEqual(clock.sample_ms(k * stamp_ms), k * packet_ms, delta=0.1)
+
+
+def recording_with_tones(length_ms, tones_ms, amplitude=8000, tone_ms=20):
+    samples = array.array("h", bytes(2 * (RATE * length_ms // 1000)))
+    for at in tones_ms:
+        first = round(at * RATE / 1000)
+        for i in range(RATE * tone_ms // 1000):
+            samples[first + i] = int(amplitude * math.sin(2 * math.pi * MARKER_HZ * i / RATE))
+    return samples
+
+
+class MarkerTones(unittest.TestCase):
+    def test_tones_are_followed_across_a_recorder_that_jumps(self):
+        # A stall shifts the recorder by 480 ms for good after the third tone: the tones after
+        # it lie beyond the first tone's search, but each is looked for where the last was.
+        expected = [5000, 10000, 15000, 20000, 25000]
+        shift = [0, 0, 0, -480, -480]
+        samples = recording_with_tones(27000, [e + 35 + s for e, s in zip(expected, shift)])
+        rows = find_markers(samples, expected, (-200, 300))
+        self.assertEqual([round(row["bias_ms"]) for row in rows], [35 + s for s in shift])
+
+    def test_a_cut_counts_only_where_the_tones_around_it_agree(self):
+        rows = [{"expected_ms": at, "bias_ms": bias} for at, bias in
+                ((5000, 1.0), (10000, 3.0), (15000, 103.0), (20000, 104.0), (40000, 104.0))]
+        for at, bias in ((7000, 2.0),        # between two agreeing tones: their mean
+                         (12000, None),      # a stall shifted the recorder between them
+                         (17000, 103.5),
+                         (30000, None),      # the tone after it lies too far
+                         (3000, None)):      # no tone before it
+            with self.subTest(at=at):
+                self.assertEqual(local_bias(rows, at), bias)
+
+
+class PictureShift(unittest.TestCase):
+    def test_each_stretch_of_a_run_keeps_its_own_offset(self):
+        # The picture's changes lie 30 ms from their cuts before a stall at 10 s and 250 ms
+        # after it; a shift found over the whole run would miss the cuts of one stretch.
+        cuts = [2000, 4000, 6000, 8000, 12000, 14000, 16000, 18000]
+        spikes = [c + (30 if c < 10000 else 250) for c in cuts]
+        gaps = [(10000, 500)]
+        shifts = picture_shifts(cuts, spikes, lambda t: t, stretches(gaps, []))
+        self.assertEqual(shifts, [30, 250])
+        self.assertEqual(stretches([(3000, 40)], [7000.0]), [7000.0])
 
 
 if __name__ == "__main__":

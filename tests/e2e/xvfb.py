@@ -4,6 +4,7 @@ race for a display number, and always stopped.
 As a program: xvfb.py COMMAND... runs COMMAND with DISPLAY set to a fresh server and
 returns its exit code."""
 import os
+import select
 import subprocess
 import sys
 
@@ -13,6 +14,18 @@ STOP_TIMEOUT_S = 10
 # xdotool presses and releases never repeats, however long a busy machine keeps the release
 # back. With the server's default of 660 ms, one Page Down became two now and then.
 AUTOREPEAT_DELAY_MS = 65535
+
+
+def spawn_announcing(args, **popen):
+    """Starts a server that writes one line (its address) to the file descriptor given by the
+    "{fd}" in `args`; returns the process and that line ("" when none came in time)."""
+    read_fd, write_fd = os.pipe()
+    proc = subprocess.Popen([arg.replace("{fd}", str(write_fd)) for arg in args], pass_fds=(write_fd,),
+                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **popen)
+    os.close(write_fd)
+    with os.fdopen(read_fd) as pipe:
+        ready, _, _ = select.select([pipe], [], [], START_TIMEOUT_S)
+        return proc, pipe.readline().strip() if ready else ""
 
 
 def stop_process(proc):
@@ -30,24 +43,14 @@ class Xvfb:
     def __init__(self, size="1024x768x24", own_session=False):
         """`own_session`: the server runs in a session of its own, as a desktop's display server
         does, and so in a scheduling group of its own where the kernel groups by session."""
-        read_fd, write_fd = os.pipe()
-        self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", "+extension", "GLX",
+        self.proc, number = spawn_announcing(
+            ["Xvfb", "-displayfd", "{fd}", "-screen", "0", size, "-nolisten", "tcp", "+extension", "GLX",
              "-ardelay", str(AUTOREPEAT_DELAY_MS)],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=own_session)
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = self._read_number(pipe)
-        self.display = ":" + number
-
-    def _read_number(self, pipe):
-        import select
-        ready, _, _ = select.select([pipe], [], [], START_TIMEOUT_S)
-        line = pipe.readline().strip() if ready else ""
-        if not line:
+            start_new_session=own_session)
+        if not number:
             self.stop()
             raise RuntimeError("Xvfb did not start")
-        return line
+        self.display = ":" + number
 
     def env(self, base=None):
         env = dict(os.environ if base is None else base)
