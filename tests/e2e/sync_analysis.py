@@ -34,7 +34,7 @@ MARKER_HZ = 18000           # sync_stimulus.py's marker tone
 MARKER_SEARCH_MS = (-200, 300)  # a marker is looked for this far around where it was said to be heard
 MARKER_OVER_FLOOR = 8       # a marker's tone stands this many times above the search window's median
 MARKER_FOLLOW_MS = 1000     # after a marker is found, the next is looked for this far around its bias
-                            # (markers are 4-7 s apart, so no other is in reach)
+                            # (markers are 1.5-2.5 s apart, so no other is in reach)
 SECOND_START_SEARCH_MS = (-1500, 500)  # the raw recorder's first sample comes after its start, by up to a second
 MARKER_NEAR_MS = 8000       # the tones that vouch for a cut lie within this of it, one on each side
 MARKER_AGREE_MS = 10        # ... and their biases agree within this, or the recorder is not trusted there
