@@ -6,8 +6,9 @@ server's buffering, a late stream start and the gaps of a starved mixer.
 On each server: a real-time run of the terrain flight, with the machine busy compiling beside
 it, must keep the music and the timeline in their ratio (176.4 bytes a millisecond, within
 1 %) with no silent gap over 50 ms; the music heard at the end of a run (its normal end, the
-end --until sets, and after the server was frozen for half a second mid-run) is the music of
-the picture's last timeline within 50 ms; a sound server that dies mid-show is said once and
+end --until sets, and after the server was frozen for half a second mid-run) ends where the
+picture's timeline ends, within 50 ms: the last notes are not cut off, and a stall leaves no
+lasting offset; a sound server that dies mid-show is said once and
 the show goes on."""
 import os
 import subprocess
@@ -110,9 +111,10 @@ class Listening:
         self.assertEqual([g for g in gaps if g[1] > LONGEST_GAP_MS], [], "silent gaps (ms into the recording, ms)")
 
     def run_to_the_end(self, from_ms, until_ms=None, stall_after_s=None):
-        """Runs the show from `from_ms` to its end, the server frozen for STALL_MS ms
-        `stall_after_s` seconds after the music is first heard; returns the picture's last
-        timeline (the quit line's) and the music heard at the end of the recording."""
+        """Runs the show from `from_ms` to its end (`until_ms`, or the normal end), the server
+        frozen for STALL_MS ms `stall_after_s` seconds after the music is first heard; returns
+        where the music heard should end (the timeline's end, or the music's own end where
+        that comes first), where it ends in the recording, and the player's standard error."""
         self.recording = os.path.join(self.sound.dir, "from-%d.raw" % from_ms)
         proc, window, recorder = self.start_player(from_ms, until_ms)
         self.wait_for_sound(proc)
@@ -122,7 +124,7 @@ class Listening:
         out, err = proc.communicate(timeout=(SHOW_END_MS - from_ms) / 1000 + RUN_TIMEOUT_S)
         self.assertEqual(proc.returncode, EXIT_USER_OR_END, err)
         self.sound.stop_recording(recorder)
-        timeline, _ = quit_fields(out)
+        timeline = SHOW_END_MS if until_ms is None else until_ms
         heard, music_end = music_heard_at_end(self.recording, MUSIC, timeline)
         self.assertIsNotNone(heard, "the end of the recording does not match the music")
         # Where the music's own sound ends before the timeline, the recording's does too.
