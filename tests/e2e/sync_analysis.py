@@ -35,7 +35,10 @@ MARKER_SEARCH_MS = (-200, 300)  # a marker is looked for this far around where i
 MARKER_OVER_FLOOR = 8       # a marker's tone stands this many times above the search window's median
 MARKER_FOLLOW_MS = 1000     # after a marker is found, the next is looked for this far around its bias
                             # (markers are 1.5-2.5 s apart, so no other is in reach)
-SECOND_START_SEARCH_MS = (-1500, 500)  # the raw recorder's first sample comes after its start, by up to a second
+MARKER_ALIGN_STEP_MS = 5    # the raw recorder's tones are first found on windows of this length
+MARKER_ALIGN_MS = 20        # ... and their pattern placed where this many ms from the most expected times
+MARKER_ALIGN_FIRST = 10     # ... trying the offsets that put one of the first this many on a tone
+MARKER_NEAR_FIRST_MS = (-100, 100)  # then each tone is found within this of where the pattern put it
 MARKER_NEAR_MS = 8000       # the tones that vouch for a cut lie within this of it, one on each side
 MARKER_AGREE_MS = 10        # ... and their biases agree within this, or the recorder is not trusted there
 BREAK_GAP_MS = 100          # after a silence this long (or a stall) the offset may have moved
@@ -305,12 +308,13 @@ def marker_bias(recording_path, markers):
     return {"markers_logged": len(markers), "rows": find_markers(rec_audio, expected, MARKER_SEARCH_MS)}
 
 
-def find_markers(samples, expected_ms, first_search):
+def find_markers(samples, expected_ms, first_search, bias=0.0):
     """The marker tones found in `samples`, each searched around the time expected for it (ms
-    of the recording), the first within `first_search` of it, each later one around where the
-    one before it was found (a stall may shift a recorder for good)."""
+    of the recording) plus `bias`, the first within `first_search` of that, each later one
+    around where the one before it was found (a stall may shift a recorder for good). A tone
+    begins where its level first reaches half its peak, counted back from the peak."""
     bounds = windows(len(samples), ENVELOPE_MS)
-    rows, search, bias = [], first_search, 0.0
+    rows, search = [], first_search
     for expected in expected_ms:
         first, last = int(expected + bias) + search[0], int(expected + bias) + search[1]
         if first < 0 or last >= len(bounds):
@@ -319,10 +323,36 @@ def find_markers(samples, expected_ms, first_search):
         peak = max(levels)
         if peak < MARKER_OVER_FLOOR * statistics.median(levels):
             continue
-        found = first + next(i for i, level in enumerate(levels) if level >= peak / 2)
+        onset = levels.index(peak)
+        while onset > 0 and levels[onset - 1] >= peak / 2:
+            onset -= 1
+        found = first + onset
         rows.append({"expected_ms": expected, "found_ms": found, "bias_ms": found - expected})
         bias, search = found - expected, (-MARKER_FOLLOW_MS, MARKER_FOLLOW_MS)
     return rows
+
+
+def align_markers(samples, expected_ms):
+    """The offset (ms) that places the marker tones' pattern on a recording whose start is
+    known only roughly: of the offsets that put one of the first tones expected on a tone
+    found, the one that puts the most on one (the tones' irregular spacing makes it unique)."""
+    levels = [tone_level(samples[a:b], MARKER_HZ) for a, b in windows(len(samples), MARKER_ALIGN_STEP_MS)]
+    if len(levels) < 2 or not expected_ms:
+        return 0.0
+    # A tone is as loud as the quietest of the loudest windows, as many as there are tones.
+    threshold = sorted(levels)[-min(len(expected_ms), len(levels))] / 4
+    onsets = [i * MARKER_ALIGN_STEP_MS for i in range(1, len(levels)) if levels[i] >= threshold > levels[i - 1]]
+    if not onsets:
+        return 0.0
+
+    def hits(offset):
+        count = 0
+        for expected in expected_ms:
+            i = bisect.bisect_left(onsets, expected + offset - MARKER_ALIGN_MS)
+            count += i < len(onsets) and onsets[i] <= expected + offset + MARKER_ALIGN_MS
+        return count
+    candidates = [onset - expected for expected in expected_ms[:MARKER_ALIGN_FIRST] for onset in onsets]
+    return max(candidates, key=hits)
 
 
 def local_bias(rows, at_ms):
@@ -355,9 +385,9 @@ def second_witness(raw_path, music_path, result, start_wall_ms, markers):
     recording's start, plus the bias the tones around it give, is the sample where the music
     heard then is looked up (around where the first recorder heard it). Adds `second` to each
     cut row ({"bias_ms", "heard_offset_ms"}) and returns the recorder's markers and gaps."""
-    audio = decode_mono(raw_path, MUSIC_BAND, raw=True)
-    rows = find_markers(decode_mono(raw_path, raw=True),
-                        [marker["heard_us"] / 1000.0 - start_wall_ms for marker in markers], SECOND_START_SEARCH_MS)
+    audio, whole = decode_mono(raw_path, MUSIC_BAND, raw=True), decode_mono(raw_path, raw=True)
+    expected = [marker["heard_us"] / 1000.0 - start_wall_ms for marker in markers]
+    rows = find_markers(whole, expected, MARKER_NEAR_FIRST_MS, align_markers(whole, expected))
     music_map = MusicMap(audio, decode_mono(music_path, MUSIC_BAND))
     first_sound, gaps = find_gaps(audio)
     for row in result["cuts"]:

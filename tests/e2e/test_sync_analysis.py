@@ -5,8 +5,8 @@ import array
 import math
 import unittest
 
-from sync_analysis import (MARKER_HZ, RATE, SampleClock, envelope, find_gaps, find_markers, local_bias,
-                           picture_shifts, stretches)
+from sync_analysis import (MARKER_HZ, RATE, SampleClock, align_markers, envelope, find_gaps, find_markers,
+                           local_bias, picture_shifts, stretches)
 
 BURST_MS = 30
 LEVEL = 12000
@@ -71,6 +71,13 @@ class MarkerTones(unittest.TestCase):
         samples = recording_with_tones(27000, [e + 35 + s for e, s in zip(expected, shift)])
         rows = find_markers(samples, expected, (-200, 300))
         self.assertEqual([round(row["bias_ms"]) for row in rows], [35 + s for s in shift])
+
+    def test_a_recording_started_late_is_placed_by_the_tones_pattern(self):
+        # A raw recorder under load gave its first sample 1.6 s after it was started: every
+        # tone lies a whole interval or more before the time its start predicts.
+        expected = [5000, 6830, 8410, 10570, 12050, 14320, 15900, 18230]
+        samples = recording_with_tones(20000, [e - 1620 for e in expected])
+        self.assertAlmostEqual(align_markers(samples, expected), -1620, delta=5)
 
     def test_a_cut_counts_only_where_the_tones_around_it_agree(self):
         rows = [{"expected_ms": at, "bias_ms": bias} for at, bias in
