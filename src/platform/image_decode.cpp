@@ -1,4 +1,5 @@
-// Image decoding on stb_image, limited to the formats the data set uses (JPEG, TGA, PNG).
+// Image decoding, limited to the formats the data set uses: JPEG (jpeg_decode.h), TGA and
+// PNG on stb_image.
 //
 // Units: sizes in pixels; pixel blocks are 4 bytes (R, G, B, A) per pixel, rows top first.
 #include "platform/image_decode.h"
@@ -9,16 +10,24 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/file_names.h"
 #include "platform/file_read.h"
+#include "platform/jpeg_decode.h"
 
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_PNG
 #define STBI_ONLY_TGA
+#ifdef __EMSCRIPTEN__
+#define STBI_ONLY_JPEG  // the browser's JPEG decoding (jpeg_decode_browser.cpp)
+#endif
+// Every picture's pixels, whichever decoder made them, are released with std::free.
+#define STBI_MALLOC std::malloc
+#define STBI_REALLOC std::realloc
+#define STBI_FREE std::free
 #define STBI_NO_HDR
 #define STBI_NO_LINEAR
 #define STBI_MAX_DIMENSIONS ImageMaxSide
@@ -69,17 +78,7 @@ TextureImage* FailFromSystem(int number) {
 // Channels in the file: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA.
 bool HasOwnAlpha(int channels) { return channels == 2 || channels == 4; }
 
-// Where a JPEG's first marker ends, 0 when the bytes do not start as a JPEG. Like the
-// decoder, this accepts fill bytes (0xFF) before the start-of-image marker.
-size_t JpegStart(const uint8_t* bytes, size_t size) {
-  constexpr uint8_t Prefix = 0xFF, StartOfImage = 0xD8;
-  if (size == 0 || bytes[0] != Prefix) return 0;
-  size_t pos = 1;
-  while (pos < size && bytes[pos] == Prefix) ++pos;
-  return pos < size && bytes[pos] == StartOfImage ? pos + 1 : 0;
-}
-
-bool IsJpeg(const uint8_t* bytes, size_t size) { return JpegStart(bytes, size) != 0; }
+bool IsJpeg(const uint8_t* bytes, size_t size) { return JpegStartEnd(bytes, size) != 0; }
 
 bool IsPng(const uint8_t* bytes, size_t size) {
   constexpr uint8_t Signature[] = {0x89, 'P', 'N', 'G'};
@@ -88,94 +87,8 @@ bool IsPng(const uint8_t* bytes, size_t size) {
 
 uint32_t ReadLittle16(const uint8_t* bytes) { return bytes[0] | (bytes[1] << 8); }
 
-uint32_t ReadBig16(const uint8_t* bytes) { return (uint32_t(bytes[0]) << 8) | bytes[1]; }
-
 uint32_t ReadBig32(const uint8_t* bytes) {
   return (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) | bytes[3];
-}
-
-// The stb_image of this system trusts a JPEG's Huffman tables too far, so they are checked
-// before it sees them: a table that declares more than 256 codes makes it write past the
-// table (even while only reading the header), and a scan that uses a table never defined
-// makes it decode with uninitialised memory as the table, reading far outside it.
-// The walk follows the decoder: segments by their lengths, junk bytes skipped one at a
-// time, entropy-coded data up to the next marker, zeros past the end of the file. Where the
-// decoder would stop at an error, this walk may go on; it never skips a table the decoder
-// would read.
-bool JpegHuffmanTablesValid(const uint8_t* bytes, size_t size) {
-  constexpr uint8_t Prefix = 0xFF, Stuffed = 0x00;
-  constexpr uint8_t DefineHuffmanTable = 0xC4, StartOfScan = 0xDA, EndOfImage = 0xD9;
-  constexpr uint8_t Baseline = 0xC0, Progressive = 0xC2;  // 0xC1 (extended) decodes as baseline
-  constexpr uint8_t Restart0 = 0xD0, Restart7 = 0xD7;
-  constexpr size_t MaxCodes = 256, CodeCountBytes = 16;
-  constexpr unsigned MaxTableId = 3;
-  constexpr int DcClass = 0, AcClass = 1;
-  auto isRestart = [](uint8_t marker) { return marker >= Restart0 && marker <= Restart7; };
-  auto at = [&](size_t i) -> uint8_t { return i < size ? bytes[i] : 0; };
-
-  std::vector<uint8_t> frameIds;        // the component ids of the first frame header
-  bool progressive = false;
-  unsigned defined[2] = {0, 0};         // per class (DC, AC), one bit per table id
-
-  // The Huffman tables a scan's components use must all be defined: both in a baseline
-  // frame; in a progressive one, the DC table for a first DC scan, the AC table for AC scans.
-  auto scanTablesDefined = [&](size_t header) {
-    const size_t count = at(header);
-    const size_t spectralStart = at(header + 1 + 2 * count);
-    const unsigned approximationHigh = at(header + 3 + 2 * count) >> 4;
-    const bool usesDc = !progressive || (spectralStart == 0 && approximationHigh == 0);
-    const bool usesAc = !progressive || spectralStart > 0;
-    for (size_t i = 0; i < count; ++i) {
-      const uint8_t id = at(header + 1 + 2 * i);
-      const unsigned tables = at(header + 2 + 2 * i);
-      const bool inFrame = std::find(frameIds.begin(), frameIds.end(), id) != frameIds.end();
-      if (!inFrame || (tables >> 4) > MaxTableId || (tables & 15) > MaxTableId) continue;  // the decoder refuses it
-      if (usesDc && !(defined[DcClass] & (1u << (tables >> 4)))) return false;
-      if (usesAc && !(defined[AcClass] & (1u << (tables & 15)))) return false;
-    }
-    return true;
-  };
-
-  size_t pos = JpegStart(bytes, size);
-  while (pos + 1 < size) {
-    const uint8_t marker = bytes[pos + 1];
-    if (bytes[pos] != Prefix || marker == Prefix) {
-      ++pos;  // junk or fill byte
-      continue;
-    }
-    if (marker == EndOfImage) return true;
-    if (marker == Stuffed || isRestart(marker)) {
-      pos += 2;
-      continue;
-    }
-    if (pos + 4 > size) return true;  // cut short: the decoder refuses it
-    const size_t segmentEnd = pos + 2 + ReadBig16(bytes + pos + 2);
-    if (marker == DefineHuffmanTable) {
-      // Tables follow one another while the segment has bytes left.
-      for (size_t table = pos + 4; table < segmentEnd;) {
-        const unsigned tableClass = at(table) >> 4, tableId = at(table) & 15;
-        if (tableClass > AcClass || tableId > MaxTableId) break;  // the decoder refuses it
-        size_t codes = 0;
-        for (size_t i = table + 1; i <= table + CodeCountBytes; ++i) codes += at(i);
-        if (codes > MaxCodes) return false;
-        defined[tableClass] |= 1u << tableId;
-        table += 1 + CodeCountBytes + codes;
-      }
-    } else if (marker >= Baseline && marker <= Progressive && frameIds.empty()) {
-      progressive = marker == Progressive;
-      constexpr size_t ComponentCountOffset = 9, ComponentBytes = 3;
-      const size_t count = at(pos + ComponentCountOffset);
-      for (size_t i = 0; i < count; ++i) frameIds.push_back(at(pos + ComponentCountOffset + 1 + ComponentBytes * i));
-    } else if (marker == StartOfScan && !scanTablesDefined(pos + 4)) {
-      return false;
-    }
-    pos = segmentEnd;
-    if (marker == StartOfScan) {
-      while (pos + 1 < size && !(bytes[pos] == Prefix && bytes[pos + 1] != Stuffed && !isRestart(bytes[pos + 1])))
-        ++pos;
-    }
-  }
-  return true;
 }
 
 // stb_image grows its buffer to a chunk's stated length before reading it, so a tiny PNG
@@ -232,14 +145,31 @@ void SetAlphaFromColour(uint8_t* pixels, size_t pixelCount) {
   }
 }
 
+// The record of a decoded picture; pictures without their own alpha get the alpha rule.
+TextureImage* MakeImage(int32_t width, int32_t height, uint8_t* pixels, bool ownAlpha) {
+  const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
+  if (!ownAlpha) SetAlphaFromColour(pixels, pixelCount);
+  auto* image = new TextureImage;
+  image->ImageWidth = width;
+  image->ImageHeight = height;
+  image->ImageDataSize = static_cast<int32_t>(pixelCount * RgbaBytes);
+  image->ImagePixels = pixels;
+  image->ImageAlpha = ownAlpha ? 1 : 0;
+  image->ImageOwnedByLibrary = 1;
+  return image;
+}
+
 }  // namespace
 
 TextureImage* txLoadMemory(const uint8_t* bytes, size_t size) {
   LastError = {};
   if (!bytes || size == 0 || size > static_cast<size_t>(INT_MAX)) return Fail(ImageErrorDecodeFailed);
+  if (IsJpeg(bytes, size)) {
+    const JpegImage jpeg = DecodeJpeg(bytes, size);
+    if (!jpeg.pixels) return Fail(jpeg.error);
+    return MakeImage(jpeg.width, jpeg.height, jpeg.pixels, false);
+  }
   const int length = static_cast<int>(size);
-
-  if (IsJpeg(bytes, size) && !JpegHuffmanTablesValid(bytes, size)) return Fail(ImageErrorDecodeFailed);
 
   // The header's size is checked before any pixel memory is allocated.
   int width = 0, height = 0, channels = 0;
@@ -251,31 +181,18 @@ TextureImage* txLoadMemory(const uint8_t* bytes, size_t size) {
   if (width <= 0 || height <= 0) return Fail(ImageErrorDecodeFailed);
   if (width > ImageMaxSide || height > ImageMaxSide || static_cast<int64_t>(width) * height > ImageMaxPixels)
     return Fail(ImageErrorTooLarge);
-  // stb_image refuses short JPEG files itself. Only JPEG, PNG and TGA are compiled in, so
-  // what is neither of the first two is a TGA.
-  if (!IsJpeg(bytes, size) && !(IsPng(bytes, size) ? PngChunksComplete(bytes, size) : TgaDataComplete(bytes, size)))
+  // Only PNG and TGA are compiled in here, so what is not a PNG is a TGA.
+  if (!(IsPng(bytes, size) ? PngChunksComplete(bytes, size) : TgaDataComplete(bytes, size)))
     return Fail(ImageErrorDecodeFailed);
 
   int decodedWidth = 0, decodedHeight = 0;
   stbi_uc* pixels = stbi_load_from_memory(bytes, length, &decodedWidth, &decodedHeight, &channels, RgbaBytes);
   if (!pixels) return Fail(ImageErrorDecodeFailed);
   if (decodedWidth != width || decodedHeight != height) {
-    stbi_image_free(pixels);
+    std::free(pixels);
     return Fail(ImageErrorDecodeFailed);
   }
-
-  const size_t pixelCount = static_cast<size_t>(width) * static_cast<size_t>(height);
-  const bool ownAlpha = HasOwnAlpha(channels);
-  if (!ownAlpha) SetAlphaFromColour(pixels, pixelCount);
-
-  auto* image = new TextureImage;
-  image->ImageWidth = width;
-  image->ImageHeight = height;
-  image->ImageDataSize = static_cast<int32_t>(pixelCount * RgbaBytes);
-  image->ImagePixels = pixels;
-  image->ImageAlpha = ownAlpha ? 1 : 0;
-  image->ImageOwnedByLibrary = 1;
-  return image;
+  return MakeImage(width, height, pixels, HasOwnAlpha(channels));
 }
 
 TextureImage* txLoad(int, const char* fileName, int) {
@@ -299,6 +216,6 @@ const char* txGetErrorReason() { return LastError.reason.c_str(); }
 
 void txFree(TextureImage* image) {
   if (!image) return;
-  stbi_image_free(image->ImagePixels);
+  std::free(image->ImagePixels);
   delete image;
 }

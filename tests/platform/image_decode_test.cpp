@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,14 @@ TEST(ImageDecodeTest, BadDataIsRefusedWithAReason) {
   const size_t table = static_cast<size_t>(std::search(jpeg.begin(), jpeg.end(), DhtMarker, DhtMarker + 2) - jpeg.begin());
   ASSERT_LT(table + 21, jpeg.size());
   std::fill(badHuffman.begin() + table + 5, badHuffman.begin() + table + 21, 0xFF);
+  // A frame header claiming one column more than allowed, with its scan and cut after it.
+  const uint8_t FrameMarker[] = {0xFF, 0xC0};
+  const size_t frame = static_cast<size_t>(std::search(jpeg.begin(), jpeg.end(), FrameMarker, FrameMarker + 2) - jpeg.begin());
+  ASSERT_LT(frame + 9, jpeg.size());
+  Bytes wideJpeg = jpeg;
+  wideJpeg[frame + 7] = uint8_t((ImageMaxSide + 1) >> 8);  // width, big-endian, after the height
+  wideJpeg[frame + 8] = uint8_t(ImageMaxSide + 1);
+  const Bytes wideJpegHeaderOnly(wideJpeg.begin(), wideJpeg.begin() + frame + 10);
   // A PNG whose first chunk after the header claims 2 GB.
   Bytes hugeChunkPng = MakePng(3, 2, 3, Bytes(18, 77));
   hugeChunkPng[33] = 0x7F;
@@ -180,6 +189,8 @@ TEST(ImageDecodeTest, BadDataIsRefusedWithAReason) {
       {"JPEG cut in its scan", Bytes(jpeg.begin(), jpeg.begin() + jpeg.size() * 2 / 3), ImageErrorDecodeFailed},
       {"JPEG without its last two bytes", Bytes(jpeg.begin(), jpeg.end() - 2), ImageErrorDecodeFailed},
       {"JPEG with an oversized Huffman table", badHuffman, ImageErrorDecodeFailed},
+      {"JPEG claiming a side too long", wideJpeg, ImageErrorTooLarge},
+      {"JPEG claiming a side too long, cut after its frame header", wideJpegHeaderOnly, ImageErrorTooLarge},
       {"PNG with a chunk longer than the file", hugeChunkPng, ImageErrorDecodeFailed},
       {"TGA cut in its pixels", Bytes(tga.begin(), tga.end() - 1), ImageErrorDecodeFailed},
       {"TGA of width 0", emptyTga, ImageErrorDecodeFailed},
@@ -203,6 +214,28 @@ TEST(ImageDecodeTest, BadDataIsRefusedWithAReason) {
   EXPECT_EQ(PixelAt(*d.image, 3, 3), (Rgba{250, 10, 20, 250}));
   txFree(d.image);
   EXPECT_EQ(txLoadMemory(nullptr, 0), nullptr);
+}
+
+// Every input that once broke a decoder (the picture fuzzer's regression seeds) is decoded
+// or refused with a decoding code; in the sanitizer build, also without undefined behaviour.
+TEST(ImageDecodeTest, InputsThatOnceBrokeADecoderAreDecodedOrRefused) {
+  namespace fs = std::filesystem;
+  int inputs = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(VANTRELLINE_PICTURE_REGRESSIONS)) {
+    SCOPED_TRACE(entry.path().filename().string());
+    std::ifstream in(entry.path(), std::ios::binary);
+    const Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const Decoded d = Decode(bytes);
+    if (d.image) {
+      EXPECT_EQ(d.error, ImageErrorNone);
+      EXPECT_EQ(d.image->ImageDataSize, d.image->ImageWidth * d.image->ImageHeight * 4);
+    } else {
+      EXPECT_TRUE(d.error == ImageErrorDecodeFailed || d.error == ImageErrorTooLarge) << d.error;
+    }
+    txFree(d.image);
+    ++inputs;
+  }
+  EXPECT_GT(inputs, 0);
 }
 
 // A run-length TGA of width x height in one colour: small on disk however many pixels.
