@@ -1,7 +1,10 @@
 // The player's pictures at the reference moments against the committed reference frames
 // (tests/reference_frames, recorded by scripts/record-reference-frames on the fixed path).
-// One offline run per drawing path saves every moment; the fixed path must equal every
-// reference pixel for pixel, the shader path come within its bound.
+// The moments are the grid of the moments file and, found from the schedule, the first,
+// middle and last frame of every window, so every fade and every transition between two
+// windows is seen. One offline run per drawing path saves every moment; the fixed path must
+// equal every reference pixel for pixel, the shader path come within its bound. With
+// VANTRELLINE_RECORD_REFERENCE_FRAMES set, the fixed path's run records the references.
 //
 // Units: pixels; channel values 0-255; moments in timeline milliseconds.
 #include <gtest/gtest.h>
@@ -20,6 +23,9 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "segments/data_set.h"
+#include "segments/segment_schedule.h"
 
 extern char** environ;
 
@@ -49,6 +55,41 @@ ReferenceList ReadReferenceList(const fs::path& file) {
     else list.moments.push_back(std::stoi(key));
   }
   return list;
+}
+
+constexpr int64_t MsPerSecond = 1000;
+constexpr const char* RecordVariable = "VANTRELLINE_RECORD_REFERENCE_FRAMES";
+
+// The first, middle and last frame of every window of the schedule on the fixed-step clock
+// at `fps` frames per second from 0 (frame k reads floor(k x 1000 / fps)).
+std::vector<int32_t> ScheduleMoments(int fps) {
+  std::vector<int32_t> moments;
+  std::vector<int32_t> window;  // the frames of the window being passed
+  auto closeWindow = [&] {
+    if (window.empty()) return;
+    moments.insert(moments.end(), {window.front(), window[window.size() / 2], window.back()});
+    window.clear();
+  };
+  int row = -1;
+  for (int64_t k = 0;; ++k) {
+    const int32_t t = static_cast<int32_t>(k * MsPerSecond / fps);
+    if (t >= TimelineEndMs) break;
+    const int frameRow = FindSegmentRow(t);
+    if (frameRow != row) closeWindow();
+    row = frameRow;
+    if (row >= 0) window.push_back(t);
+  }
+  closeWindow();
+  return moments;
+}
+
+// The moments file's grid and the schedule's moments, in order, each once.
+std::vector<int32_t> AllMoments(const ReferenceList& list) {
+  std::vector<int32_t> moments = ScheduleMoments(std::stoi(list.fps));
+  moments.insert(moments.end(), list.moments.begin(), list.moments.end());
+  std::sort(moments.begin(), moments.end());
+  moments.erase(std::unique(moments.begin(), moments.end()), moments.end());
+  return moments;
 }
 
 std::string FrameName(int32_t ms) {
@@ -125,22 +166,34 @@ TEST_P(ReferenceFrames, EveryMomentMatchesItsReference) {
   const fs::path references = VANTRELLINE_REFERENCE_FRAMES_DIR;
   const ReferenceList list = ReadReferenceList(references / "moments");
   ASSERT_FALSE(list.mode.empty() || list.fps.empty() || list.moments.empty()) << references / "moments";
+  const std::vector<int32_t> moments = AllMoments(list);
+  const bool recording = std::getenv(RecordVariable) != nullptr;
+  if (recording && std::string(bound.renderer) != "fixed") GTEST_SKIP() << "the references are the fixed path's";
 
   char folderTemplate[] = "/tmp/vantrelline-reference-XXXXXX";
   ASSERT_NE(mkdtemp(folderTemplate), nullptr);
   const fs::path output = folderTemplate;
   std::vector<std::string> arguments = {std::getenv("VANTRELLINE_PLAYER"), "--data", std::getenv("VANTRELLINE_DATA_DIR"),
                                         "--mode", list.mode, "--fps", list.fps, "--renderer", bound.renderer};
-  for (int32_t ms : list.moments) {
+  for (int32_t ms : moments) {
     arguments.push_back("--screenshot");
     arguments.push_back(std::to_string(ms) + ":" + (output / FrameName(ms)).string());
   }
   ASSERT_EQ(RunPlayer(arguments), 0);
+  if (recording) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(references)) {
+      if (entry.path().extension() == ".png") fs::remove(entry.path());
+    }
+    for (int32_t ms : moments) fs::copy_file(output / FrameName(ms), references / FrameName(ms));
+    fs::remove_all(output);
+    std::printf("recorded %zu reference frames in %s\n", moments.size(), references.c_str());
+    return;
+  }
 
   bool allWithin = true;
   int64_t framesDifferent = 0, pixelsDifferent = 0;
   int largest = 0;
-  for (int32_t ms : list.moments) {
+  for (int32_t ms : moments) {
     SCOPED_TRACE(FrameName(ms));
     const Picture reference = ReadPicture(references / FrameName(ms));
     const Picture drawn = ReadPicture(output / FrameName(ms));
@@ -159,7 +212,7 @@ TEST_P(ReferenceFrames, EveryMomentMatchesItsReference) {
     largest = std::max(largest, difference.largest);
   }
   std::printf("%s path: %zu frames, %lld with any pixel different, %lld pixels different in all, largest difference %d/255\n",
-              bound.renderer, list.moments.size(), static_cast<long long>(framesDifferent),
+              bound.renderer, moments.size(), static_cast<long long>(framesDifferent),
               static_cast<long long>(pixelsDifferent), largest);
   if (allWithin) fs::remove_all(output);
   else ADD_FAILURE() << "the player's pictures are kept in " << output;
