@@ -22,6 +22,12 @@ WAIT_PAUSE_S = 0.4
 STEADY_WAITS = 3
 TIMELINE_END_MS = 200700
 STEP_FROM_MS = 100000  # the laboratory: its camera moves in every frame
+# The quit line pairs the last frame's time with the music position read when the quit is
+# taken, a whole pass later: on a busy machine a pass can take a few hundred ms, so the
+# music's lead over the picture varies by that much from run to run (measured on the shader
+# path at a load average of 12-16: -80 to +17 ms; once about 270 ms apart). Music that a jump or
+# a pause moved away from the picture is off by the jump's 5 s or the pause's 1.5 s.
+MAX_LEAD_DIFFERENCE_MS = 500
 
 
 def quit_line(out):
@@ -207,11 +213,15 @@ class Playback(unittest.TestCase):
         time.sleep(1.5)
         jumped.keys("space")
         time.sleep(18)
-        ms, _, ratio = jumped.quit()
-        straight_ms, _, straight_ratio = straight.quit()
+        ms, position, _ = jumped.quit()
+        straight_ms, straight_position, _ = straight.quit()
         self.assertGreater(ms, 15000)
         self.assertGreater(straight_ms, 15000)
-        self.assertAlmostEqual(ratio, straight_ratio, delta=straight_ratio / 100)
+        # How far each run's music is ahead of its picture when it quits.
+        lead = position / BYTES_PER_MS - ms
+        straight_lead = straight_position / BYTES_PER_MS - straight_ms
+        self.assertLess(abs(lead - straight_lead), MAX_LEAD_DIFFERENCE_MS,
+                        "music ahead of the picture by %.0f ms after the jumps, %.0f ms without" % (lead, straight_lead))
 
     def test_a_jump_past_the_end_ends_the_show_as_its_end_does(self):
         run = PlayerRun(self, ["--from", "180000"])
