@@ -42,6 +42,7 @@ MARKER_NEAR_FIRST_MS = (-100, 100)  # then each tone is found within this of whe
 MARKER_NEAR_MS = 8000       # the tones that vouch for a cut lie within this of it, one on each side
 MARKER_AGREE_MS = 10        # ... and their biases agree within this, or the recorder is not trusted there
 BREAK_GAP_MS = 100          # after a silence this long (or a stall) the offset may have moved
+SKIP_PROBE_MS = 600         # after such a silence the music is matched this far on (past its window's half)
 
 
 def decode_mono(path, band=None, raw=False):
@@ -152,21 +153,10 @@ class MusicMap:
     def music_ms_at(self, rec_ms, guess_ms):
         """The music position heard at recording time rec_ms, searched around guess_ms; None
         where the match is poor."""
-        half = MATCH_WINDOW_MS // 2
-        c0, cn = (rec_ms - half) // COARSE_MS, MATCH_WINDOW_MS // COARSE_MS
-        window = self.rec_coarse[int(c0):int(c0 + cn)]
-        if c0 < 0 or len(window) < cn:
-            return None
-        best, best_lag = -2.0, None
-        for lag in range(-SEARCH_MS // COARSE_MS, SEARCH_MS // COARSE_MS + 1):
-            m0 = int((guess_ms - half) // COARSE_MS + lag)
-            if m0 < 0:
-                continue
-            score = correlate(window, self.mus_coarse[m0:m0 + cn])
-            if score > best:
-                best, best_lag = score, m0 * COARSE_MS
+        best, best_lag = self.coarse_match(rec_ms, guess_ms)
         if best_lag is None or best < 0.5:
             return None
+        half = MATCH_WINDOW_MS // 2
         fine_window = self.rec_fine[int(rec_ms - half):int(rec_ms + half)]
         best_fine, fine_start = -2.0, best_lag
         for shift in range(-COARSE_MS, COARSE_MS + 1):
@@ -176,6 +166,25 @@ class MusicMap:
                 if score > best_fine:
                     best_fine, fine_start = score, m0
         return fine_start + half
+
+    def coarse_match(self, rec_ms, guess_ms):
+        """(correlation, music ms where the window begins) of the best coarse match of the
+        recording's window around rec_ms within SEARCH_MS of guess_ms; (-2, None) where the
+        recording has no such window."""
+        half = MATCH_WINDOW_MS // 2
+        c0, cn = (rec_ms - half) // COARSE_MS, MATCH_WINDOW_MS // COARSE_MS
+        window = self.rec_coarse[int(c0):int(c0 + cn)]
+        if c0 < 0 or len(window) < cn:
+            return -2.0, None
+        best, best_lag = -2.0, None
+        for lag in range(-SEARCH_MS // COARSE_MS, SEARCH_MS // COARSE_MS + 1):
+            m0 = int((guess_ms - half) // COARSE_MS + lag)
+            if m0 < 0:
+                continue
+            score = correlate(window, self.mus_coarse[m0:m0 + cn])
+            if score > best:
+                best, best_lag = score, m0 * COARSE_MS
+        return best, best_lag
 
 
 def picture_changes(frames):
@@ -187,13 +196,29 @@ def picture_changes(frames):
     return out
 
 
-def guess_music(from_ms, first_sound, gaps):
+def guess_music(from_ms, first_sound, gaps, skipped=()):
     """Where the music should be at a recording time: from where the sound begins (the music
-    starts at `from_ms`), less the gaps heard since."""
+    starts at `from_ms`), less the gaps heard since (a starved or stalled stream plays on from
+    where it stopped), but for those in `skipped` (the music went on unheard)."""
     def guess(rec_ms):
-        lost = sum(length for start, length in gaps if start < rec_ms)
-        return from_ms + rec_ms - first_sound - lost
+        held = sum(length for start, length in gaps if start < rec_ms and (start, length) not in skipped)
+        return from_ms + rec_ms - first_sound - held
     return guess
+
+
+def skipped_gaps(music_map, from_ms, first_sound, gaps):
+    """The long gaps (BREAK_GAP_MS or more) over which the music went on unheard rather than
+    waiting: for each, in order, the music just after it matches better where it would be had
+    it gone on than where it would be had it waited."""
+    skipped = []
+    for start, length in gaps:
+        if length < BREAK_GAP_MS:
+            continue
+        probe = start + length + SKIP_PROBE_MS
+        if_held = guess_music(from_ms, first_sound, gaps, skipped)(probe)
+        if music_map.coarse_match(probe, if_held + length)[0] > music_map.coarse_match(probe, if_held)[0]:
+            skipped.append((start, length))
+    return skipped
 
 
 def stretches(gaps, breaks_ms):
@@ -215,7 +240,7 @@ def analyse(recording_path, music_path, cuts_ms, from_ms, breaks_wall_ms=(), wid
     frames = video_frames(recording_path, width, height)
     music_map = MusicMap(rec_audio, music)
     first_sound, gaps = find_gaps(rec_audio)
-    guess_music_ms = guess_music(from_ms, first_sound, gaps)
+    guess_music_ms = guess_music(from_ms, first_sound, gaps, skipped_gaps(music_map, from_ms, first_sound, gaps))
 
     changes = picture_changes(frames)
     threshold = sorted(c for _, c in changes)[int(len(changes) * 0.98)] if changes else 0

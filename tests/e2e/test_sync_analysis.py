@@ -3,10 +3,11 @@ at that moment, however far into the recording (a step of 1 ms is 44.1 samples, 
 as 44 once put every cut of the measurement 59 ms late at 26 s)."""
 import array
 import math
+import random
 import unittest
 
-from sync_analysis import (MARKER_HZ, RATE, SampleClock, align_markers, envelope, find_gaps, find_markers,
-                           local_bias, picture_shifts, stretches)
+from sync_analysis import (MARKER_HZ, RATE, MusicMap, SampleClock, align_markers, envelope, find_gaps,
+                           find_markers, local_bias, picture_shifts, skipped_gaps, stretches)
 
 BURST_MS = 30
 LEVEL = 12000
@@ -101,6 +102,26 @@ class PictureShift(unittest.TestCase):
         shifts = picture_shifts(cuts, spikes, lambda t: t, stretches(gaps, []))
         self.assertEqual(shifts, [30, 250])
         self.assertEqual(stretches([(3000, 40)], [7000.0]), [7000.0])
+
+
+class StalledServer(unittest.TestCase):
+    def test_a_silence_is_told_apart_as_music_held_back_or_skipped(self):
+        # Music whose loudness changes every 10 ms without a rest; the recording goes silent
+        # for 600 ms at 5 s and then plays on either from where it stopped (held back) or
+        # from where it would have been (skipped).
+        rng = random.Random(7)
+        step = RATE // 100
+        music = array.array("h", [level for _ in range(1200) for level in [rng.randint(1000, 12000)] * step])
+        at, silence = 5000, 600
+        cut = round(at * RATE / 1000)
+        quiet = array.array("h", bytes(2 * round(silence * RATE / 1000)))
+        for what, rest in (("held back", music[cut:]), ("skipped", music[cut + len(quiet):])):
+            with self.subTest(what):
+                recording = music[:cut] + quiet + rest
+                first, gaps = find_gaps(recording)
+                self.assertEqual(len(gaps), 1, gaps)
+                skipped = skipped_gaps(MusicMap(recording, music), 0, first, gaps)
+                self.assertEqual(skipped, gaps if what == "skipped" else [])
 
 
 if __name__ == "__main__":
