@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/playback.h"
-#include "platform/clock.h"
+#include "sync/clock.h"
 #include "platform/display.h"
 #include "platform/process_exit.h"
 #include "render/render.h"

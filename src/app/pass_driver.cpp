@@ -1,7 +1,7 @@
 // The desktop's driver of the passes: a plain loop. It may hold a frame back until its
 // camera cut is heard (a page presents when its animation frame returns, and does not).
 #include "app/main_loop.h"
-#include "platform/clock.h"
+#include "sync/clock.h"
 #include "platform/process_exit.h"
 #include "segments/camera_cuts.h"
 

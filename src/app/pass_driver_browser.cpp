@@ -5,7 +5,7 @@
 
 #include "app/main_loop.h"
 #include "app/setup_dialog.h"
-#include "platform/clock.h"
+#include "sync/clock.h"
 #include "platform/process_exit.h"
 #include "segments/timeline_pass.h"
 #include "sound/sound_player.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/playback_picture.h"
-#include "platform/clock.h"
+#include "sync/clock.h"
 #include "platform/display.h"
 #include "render/render.h"
 #include "platform/key_queue.h"

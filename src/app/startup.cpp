@@ -22,7 +22,7 @@
 #include "app/setup_dialog.h"
 #include "app/video_capture.h"
 #include "platform/audio_drivers.h"
-#include "platform/clock.h"
+#include "sync/clock.h"
 #include "platform/display.h"
 #include "platform/file_names.h"
 #include "render/render.h"
@@ -109,7 +109,6 @@ void StartSound(bool withSound) {
   }
   BeginAudioDriverProbe();
   int32_t code = SoundInit(DefaultSoundDevice);
-  EndAudioDriverProbe();
   if (code == SoundInitWrongVersion) ReportSoundStartError(code, "the sound library is too old");
   if (code > 0) ReportSoundStartError(code, LastAudioFailureReason());
 }

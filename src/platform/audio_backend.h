@@ -10,7 +10,14 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/music_follower.h"
+// One report of the audio output, for the show's clock (sync/music_follower.h): music from `startMs` to `endMs` was handed to the device
+// at `mixedAtUs` and is heard from `heardAtUs` on.
+struct HeardMusic {
+  double startMs = 0;
+  double endMs = 0;
+  uint64_t mixedAtUs = 0;
+  uint64_t heardAtUs = 0;
+};
 
 // 0 is never a valid handle.
 using AudioHandle = uint32_t;
@@ -59,7 +66,7 @@ class AudioBackend {
   virtual void SetReverb(const ReverbSettings& settings) = 0;
 
   // The oldest report of a buffer of the playing music mixed since the last call (the
-  // music clock's input, platform/clock.h); false when there is none.
+  // music clock's input, sync/clock.h); false when there is none.
   virtual bool TakeMusicReport(HeardMusic& report) = 0;
   // True once the output device or the sound server has gone away for good.
   virtual bool OutputLost() = 0;

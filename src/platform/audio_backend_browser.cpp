@@ -181,7 +181,6 @@ AudioBackend& ProgramAudioBackend() {
 }
 
 void BeginAudioDriverProbe() {}
-void EndAudioDriverProbe() {}
 
 std::string LastAudioFailureReason() {
   char* reason = WebAudioFailure();

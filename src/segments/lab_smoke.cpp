@@ -8,7 +8,6 @@
 
 #include "fx/particle_list.h"
 #include "fx/random.h"
-#include "platform/clock.h"
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
 #include "segments/data_set.h"
@@ -51,8 +50,8 @@ void AddSmoke() {
 }
 
 void DrawSmokyLab(int32_t t) {
-  // The scene runs from the window's start, on a fresh reading of the timeline clock.
-  const float frame = SmokeSceneFrame(ReadTimelineMs());
+  // The scene runs from the window's start.
+  const float frame = SmokeSceneFrame(t);
   CopyCamera(Assets.LabScene, Assets.Cam2Scene);
   ClearFrame();
   SetSceneColour(1.0f, 1.0f, 1.0f);

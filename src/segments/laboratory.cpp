@@ -7,7 +7,6 @@
 
 #include "fx/particle_list.h"
 #include "fx/random.h"
-#include "platform/clock.h"
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
 #include "segments/camera_cuts.h"
@@ -60,8 +59,8 @@ void DrawVentilator(float frame) {
 }  // namespace
 
 void LabVentilator(int32_t t) {
-  // The scene runs from the window's start, on a fresh reading of the timeline clock.
-  const float frame = LabSceneFrame(ReadTimelineMs());
+  // The scene runs from the window's start.
+  const float frame = LabSceneFrame(t);
   CopyCamera(Assets.LabScene, Assets.LabCameraScenes[LabCameraAt(t) - 1]);
   ClearFrame();
   SetSceneColour(1.0f, 1.0f, 1.0f);

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/clock.h"
+#include "sync/clock.h"
 
 class AudioBackend;
 

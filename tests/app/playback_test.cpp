@@ -7,7 +7,7 @@
 
 #include "app/playback.h"
 #include "common/gl_test_context.h"
-#include "platform/clock.h"
+#include "sync/clock.h"
 #include "platform/display.h"
 #include "platform/key_queue.h"
 #include "segments/data_set.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fx/random.h"
-#include "platform/clock.h"
+#include "sync/clock.h"
 #include "platform/display.h"
 #include "render/render.h"
 #include "scene/scene_model.h"

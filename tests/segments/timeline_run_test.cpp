@@ -19,7 +19,7 @@
 #include "fx/noise_textures.h"
 #include "fx/particle_list.h"
 #include "fx/random.h"
-#include "platform/clock.h"
+#include "sync/clock.h"
 #include "scene/scene_model.h"
 #include "segments/load_assets.h"
 #include "segments/particle_pass.h"

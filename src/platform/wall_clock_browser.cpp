@@ -1,8 +1,8 @@
-// The wall clocks of platform/clock.h in the page: the browser's high-resolution time
+// The wall clocks of platform/wall_clock.h in the page: the browser's high-resolution time
 // (performance.now(), milliseconds with a fraction), the time base of the audio reports too.
 #include <emscripten/emscripten.h>
 
-#include "platform/clock.h"
+#include "platform/wall_clock.h"
 
 namespace {
 constexpr double MicrosecondsPerMillisecond = 1000.0;

@@ -1,7 +1,7 @@
 // The music follower.
 //
 // Units: milliseconds of music (doubles), microseconds of wall time.
-#include "platform/music_follower.h"
+#include "sync/music_follower.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,14 +9,16 @@
 namespace {
 
 constexpr double UsPerMs = 1000.0;
-// The reports whose earliest origin is taken: a window long enough to hold several
-// buffers of an unhurried mixing thread, short enough to follow a real stall soon.
-constexpr uint64_t OriginWindowUs = 1000000;
+// The reports whose earliest origin is taken: several passes of the main loop, so one
+// report taken late (the main thread preempted between asking and noting the time) does not
+// move the picture, and short enough to follow a stall of the server well within half a second.
+constexpr uint64_t OriginWindowUs = 250000;
 // Readings move toward the target origin by at most this fraction of the wall time elapsed:
 // 5 % hides the correction from the eye (a frame of 16.7 ms lasts 15.9 to 17.5 ms).
 constexpr double OriginSlewPerMs = 0.05;
-// A target this far from the origin in use is taken at once: a jump or a stall a viewer sees anyway.
-constexpr double OriginSnapMs = 150.0;
+// A target this far from the origin in use is taken at once (a stall or a jump, which a viewer
+// notices anyway); at the slew above, anything nearer is reached within 400 ms.
+constexpr double OriginSnapMs = 20.0;
 
 }  // namespace
 

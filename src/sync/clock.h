@@ -2,9 +2,9 @@
 // - real: SDL's 32-bit millisecond ticks, wrapping like the system timer;
 // - fixed-step (--fps, --screenshot, --capture, --benchmark): frame k reads
 //   from + floor(k * 1000 / fps) until the main loop advances to frame k + 1, so every
-//   read within one pass (the loop's and the segments' own) returns the same value;
+//   read within one pass (the loop's and the segments') returns the same value;
 // - music (real-time runs with sound): the timeline is the music's position as it is heard,
-//   followed from the audio output's reports (platform/music_follower.h); if the output is
+//   followed from the position the sound server reports as heard (sync/music_follower.h); if the output is
 //   lost, the timeline goes on with the wall clock from where it stands.
 // Either source can be held (the player's pause): readings stand still, and after the
 // hold they go on from where they stood, so the held time never shows in a reading.
@@ -14,7 +14,8 @@
 #include <cstdint>
 #include <span>
 
-#include "platform/music_follower.h"
+#include "platform/wall_clock.h"
+#include "sync/music_follower.h"
 
 uint32_t ReadClockMs();
 
@@ -67,11 +68,3 @@ void StartTimelineAt(int32_t timelineMs);
 // Milliseconds since the origin: the difference is taken modulo 2^32 and read as signed,
 // so a wrap of the 32-bit clock during the run does no harm.
 int32_t ReadTimelineMs();
-
-// SDL's millisecond ticks whatever the source and any hold (for rates of drawn frames).
-uint32_t ReadWallClockMs();
-// Microseconds of a monotonic clock (SDL's performance counter), whatever the source and
-// any hold: the time base of the audio output's reports.
-uint64_t ReadWallClockUs();
-// Sleeps the calling thread for about `ms` milliseconds.
-void SleepMs(uint32_t ms);

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "platform/clock.h"
+#include "sync/clock.h"
 
 namespace {
 

@@ -1,16 +1,16 @@
 // The music follower: the timeline of a real-time run with sound, taken from the music as
 // it is heard rather than from a free-running timer, so that picture and sound stay in step
-// whatever the sound server's buffering, a late start of the stream or a stall of the
-// mixing thread.
+// whatever the sound server's buffering, a late start of the stream or a stall of the server.
 //
-// After each buffer it mixes, the audio output reports which stretch of the music it handed
-// to the device, when, and from when that stretch is heard (the device's buffering added).
-// A report can only come late (the mixing thread waited to run), never early, so the
-// earliest recent report tells best when music position 0 is heard: the follower keeps the
-// smallest such "origin" over the last second, slews its own origin toward it by a few
-// percent of the elapsed time (frames still advance evenly), and snaps to it only after a
-// seek or a jump larger than a viewer would notice anyway. Readings never pass the music
-// mixed so far (a stalled stream holds the picture) and never go back, except by Restart.
+// Each report is the audio output's answer, taken from the sound server's own timing, to
+// "which music is heard now": music position `startMs` is heard at `heardAtUs`, and music up
+// to `endMs` has been handed over. A report can only be noted late (the main thread was
+// preempted between asking and noting the time), never early, so the earliest recent report
+// tells best when music position 0 is heard: the follower keeps the smallest such "origin"
+// over the last quarter second, slews its own origin toward it by a few percent of the
+// elapsed time (frames still advance evenly), and snaps to it when it lies further than a
+// viewer would notice (a stall of the server, a seek). Readings never pass the music handed
+// over so far and never go back, except by Restart.
 //
 // Units: music positions and readings in milliseconds of the stream (equal to timeline
 // milliseconds); wall times in microseconds on one monotonic clock.
@@ -19,14 +19,8 @@
 #include <cstdint>
 #include <deque>
 
-// One report of the audio output: music from `startMs` to `endMs` was handed to the device
-// at `mixedAtUs` and is heard from `heardAtUs` on.
-struct HeardMusic {
-  double startMs = 0;
-  double endMs = 0;
-  uint64_t mixedAtUs = 0;
-  uint64_t heardAtUs = 0;
-};
+#include "platform/audio_backend.h"
+
 
 class MusicFollower {
  public:

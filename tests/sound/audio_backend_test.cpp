@@ -1,4 +1,4 @@
-// The sound player on the real SDL2_mixer back-end with SDL's dummy audio driver: a short
+// The sound player on the program's own audio back-end with the dummy output: a short
 // MP3 tone (tone.mp3 beside this file, 0.4 s) plays, its position advances, it can be
 // moved, and it starts again after its end.
 #include <gtest/gtest.h>
@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t BytesPerMs = 176;  // 176.4 in 16-bit stereo at 44100 Hz, rounded down
 
-TEST(SdlMixerBackendTest, Mp3StreamPlaysAdvancesAndRepeats) {
+TEST(AudioBackendTest, Mp3StreamPlaysAdvancesAndRepeats) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   SetAudioBackend(nullptr);
   ASSERT_EQ(SoundInit(0), SoundInitOk);

@@ -1,8 +1,8 @@
-// The wall clocks and the sleep of platform/clock.h on SDL: its 32-bit millisecond ticks and
+// The wall clocks and the sleep of platform/wall_clock.h on SDL: its 32-bit millisecond ticks and
 // its performance counter.
 #include <SDL2/SDL.h>
 
-#include "platform/clock.h"
+#include "platform/wall_clock.h"
 
 namespace {
 constexpr uint64_t MicrosecondsPerSecond = 1000000;

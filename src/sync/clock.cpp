@@ -3,7 +3,7 @@
 //
 // Units: milliseconds (uint32_t readings, wrapping at 2^32 like the system timer);
 // frames per second for the fixed step.
-#include "platform/clock.h"
+#include "sync/clock.h"
 
 #include <algorithm>
 #include <array>
