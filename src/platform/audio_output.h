@@ -31,7 +31,26 @@ class AudioOutput {
   virtual bool Lost() = 0;
 };
 
+// The frame heard, from what an output notes after each write: between two notes the device
+// plays on in real time (not while paused), never past what was written. Not thread-safe.
+class HeardEstimate {
+ public:
+  explicit HeardEstimate(int rate) : rate_(rate) {}
+  void Note(uint64_t heardFrame, uint64_t writtenFrames, uint64_t atUs);
+  void SetPaused(bool paused, uint64_t nowUs);
+  bool Estimate(uint64_t nowUs, uint64_t& frame) const;
+  uint64_t Written() const { return written_; }
+
+ private:
+  int rate_;
+  bool known_ = false;
+  bool paused_ = false;
+  uint64_t heardFrame_ = 0;
+  uint64_t heardAtUs_ = 0;
+  uint64_t written_ = 0;
+};
+
 // The outputs by driver name: "pulseaudio" (the PulseAudio protocol, which PipeWire also
-// serves), "alsa" (the device, where no server runs), "dummy" (no sound, in real time, for
-// tests). Null for an unknown name.
+// serves), "alsa" (the device, where no server runs), "dummy" (SDL's dummy audio driver: no
+// sound, in about real time, for tests). Null for an unknown name.
 std::unique_ptr<AudioOutput> MakeAudioOutput(const std::string& driver);

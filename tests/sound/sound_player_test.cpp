@@ -71,7 +71,10 @@ class FakeBackend final : public AudioBackend {
     if (playing == stream) playing = 0;
   }
   bool TakeStreamEnded() override { return std::exchange(ended, false); }
-  uint32_t StreamPosition(AudioHandle stream) override { return stream * 1000; }
+  uint32_t StreamPosition(AudioHandle stream) override {
+    if (heardStepBytes == 0) return stream * 1000;
+    return heardBytes += heardStepBytes;  // the music heard moves on between two questions
+  }
   bool SeekStream(AudioHandle stream, uint32_t) override { return stream == playing; }
   uint32_t StreamLevel(AudioHandle stream) override { return stream; }
   AudioHandle LoadSample(const std::string& path) override {
@@ -97,6 +100,8 @@ class FakeBackend final : public AudioBackend {
   }
   bool OutputLost() override { return outputLost; }
   std::vector<HeardMusic> reports;  // waiting for the music clock
+  uint32_t heardStepBytes = 0;
+  uint32_t heardBytes = 0;
   bool outputLost = false;
 
   // The playing stream reaches its end (the audio thread's notification).
@@ -429,3 +434,17 @@ TEST_F(SoundPlayerTest, TheMusicClockHearsTheOutputUntilItIsLostOrTheMusicRestar
   SetAudioBackend(&backend);
 }
 
+
+TEST_F(SoundPlayerTest, TheEndWaitsUntilTheLastMusicIsHeard) {
+  FakeBackend output;
+  SetAudioBackend(&output);
+  ASSERT_EQ(SoundInit(0), SoundInitOk);
+  AddStreamFile("music.mp3");
+  ASSERT_TRUE(PlayStream(0));
+  // What is still queued in the output: 300 ms, heard 5 ms a question.
+  output.heardStepBytes = 882;
+  WaitUntilMusicHeard(300);
+  EXPECT_GE(output.heardBytes, 300 * 176u);
+  SoundFree();
+  SetAudioBackend(&backend);
+}

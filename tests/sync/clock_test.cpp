@@ -175,3 +175,20 @@ TEST_F(MusicClockCuts, AFrameAfterALongPassShowsTheCutItWouldHaveSkippedAndNever
 }
 
 }  // namespace
+
+TEST_F(MusicClockCuts, AfterAJumpBackTheCutsPlayedAgainAreChosenEarlyAndWaitedForAgain) {
+  static constexpr int32_t Cuts[] = {600};
+  StartMusic(Cuts);
+  while (HeardNowMs() < 700) SleepMs(5);
+  ReadFrameTimelineMs();  // past the cut
+  WaitForFrameCut();
+  // Back to the start (Home, Left, Page Up), the music heard from there at once: the cut comes
+  // round again and its frame is chosen and waits for it as the first time.
+  StartTimelineAt(0);
+  HeardZeroUs = ReadWallClockUs();
+  ReadFrameTimelineMs();
+  while (HeardNowMs() < 250) SleepMs(5);
+  const int32_t t = ReadFrameTimelineMs();
+  ASSERT_TRUE(FrameWaitsForCut()) << "read " << t;
+  EXPECT_EQ(t, 700);
+}
