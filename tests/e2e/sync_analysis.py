@@ -40,7 +40,7 @@ MARKER_ALIGN_MS = 20        # ... and their pattern placed where this many ms fr
 MARKER_ALIGN_FIRST = 10     # ... trying the offsets that put one of the first this many on a tone
 MARKER_NEAR_FIRST_MS = (-100, 100)  # then each tone is found within this of where the pattern put it
 MARKER_NEAR_MS = 8000       # the tones that vouch for a cut lie within this of it, one on each side
-MARKER_AGREE_MS = 10        # ... and their biases agree within this, or the recorder is not trusted there
+MARKER_AGREE_MS = 20        # ... and their biases agree within this (the graph quantum blurs each by ±5), or the recorder is not trusted there
 BREAK_GAP_MS = 100          # after a silence this long (or a stall) the offset may have moved
 SKIP_PROBE_MS = 600         # after such a silence the music is matched this far on (past its window's half)
 
