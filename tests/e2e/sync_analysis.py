@@ -25,6 +25,7 @@ COARSE_MS = 10              # the coarse envelope's step
 MATCH_WINDOW_MS = 800       # the stretch of the recording matched against the music
 SEARCH_MS = 400             # how far from the expected position the music is searched (under a bar)
 CUT_MATCH_MS = 80           # a picture change this close to an expected cut is that cut
+SHIFT_VOTE_MS = 20          # picture changes this close to one offset from their cuts vote for it
 GAP_WINDOW_MS = 5
 FLASH_GREY = 128           # a grabbed frame this bright shows a calibration flash
 CLICK_LEVEL = 2000          # a 1 ms envelope above this is a calibration click
@@ -227,13 +228,17 @@ def stretches(gaps, breaks_ms):
     return sorted(set(breaks_ms) | {start + length for start, length in gaps if length >= BREAK_GAP_MS})
 
 
-def analyse(recording_path, music_path, cuts_ms, from_ms, breaks_wall_ms=(), width=40, height=30):
+def analyse(recording_path, music_path, cuts_ms, from_ms, breaks_wall_ms=(), marker_rows=None, width=40, height=30):
     """The offsets at each cut found and the gaps, as a dict. The music is placed by where
     the recording's sound begins less the gaps heard since, then matched around that place:
     the music repeats itself bar by bar, so it is never searched further than part of a bar.
     The picture's offset against the music is found for each stretch of the run on its own
     (the stretches are parted by long silences and by `breaks_wall_ms`, wall-clock ms, where
-    a stall was made). Each row also gives the wall-clock time the picture showed the cut."""
+    a stall was made). Each row also gives the wall-clock time the picture showed the cut.
+    With `marker_rows` (marker_bias's), each picture is looked for in the sound where the
+    nearest marker tone says the sound of its moment lies (a stall can shift the recorder's
+    time stamps by more than the search reaches); the row's `placed_bias_ms` is that tone's
+    bias, and its `offset_ms` is still the offset as recorded."""
     rec_audio = decode_mono(recording_path, MUSIC_BAND)
     audio_start_ms = stream_start(recording_path, "a") * 1000.0
     music = decode_mono(music_path, MUSIC_BAND)
@@ -245,45 +250,52 @@ def analyse(recording_path, music_path, cuts_ms, from_ms, breaks_wall_ms=(), wid
     changes = picture_changes(frames)
     threshold = sorted(c for _, c in changes)[int(len(changes) * 0.98)] if changes else 0
     clock = SampleClock.of_recording(recording_path)
-    spikes = [(clock.sample_ms(t - audio_start_ms), t) for t, c in changes if c >= threshold and c > 0]
-    bounds = stretches(gaps, [clock.sample_ms(b - audio_start_ms) for b in breaks_wall_ms])
-    shifts = picture_shifts(cuts_ms, [t for t, _ in spikes], guess_music_ms, bounds)
+
+    def placed(wall):
+        at = clock.sample_ms(wall - audio_start_ms)
+        if not marker_rows:
+            return at, 0.0
+        bias = min(marker_rows, key=lambda row: abs(row["expected_ms"] - at))["bias_ms"]
+        return at + bias, bias
+    spikes = [placed(t) + (t,) for t, c in changes if c >= threshold and c > 0]
+    bounds = stretches(gaps, [placed(b)[0] for b in breaks_wall_ms])
+    shifts = picture_shifts(cuts_ms, [t for t, _, _ in spikes], guess_music_ms, bounds)
 
     def miss(t, cut):
         return abs(guess_music_ms(t) - cut - shifts[bisect.bisect(bounds, t)])
 
     rows = []
     for cut in cuts_ms:
-        near = [(t, wall) for t, wall in spikes if miss(t, cut) <= CUT_MATCH_MS]
+        near = [spike for spike in spikes if miss(spike[0], cut) <= CUT_MATCH_MS]
         if not near:
             continue
-        shown, wall = min(near, key=lambda spike: miss(spike[0], cut))
+        shown, bias, wall = min(near, key=lambda spike: miss(spike[0], cut))
         heard = music_map.music_ms_at(shown, guess_music_ms(shown))
         if heard is not None:
-            rows.append({"cut_ms": cut, "recorded_ms": shown, "shown_wall_ms": wall, "offset_ms": heard - cut})
+            rows.append({"cut_ms": cut, "recorded_ms": shown - bias, "shown_wall_ms": wall, "placed_bias_ms": bias,
+                         "offset_ms": heard - cut - bias})
     return {"cuts": rows, "gaps": gaps, "recorded_ms": len(rec_audio) * 1000 // RATE, "first_sound_ms": first_sound}
 
 
 def picture_shifts(cuts_ms, spikes, guess_music_ms, bounds):
     """The picture's offset against the music in each stretch (bounds as `stretches` gives
-    them): the most common over the cuts the stretch's picture changes lie near; a stretch
-    without any takes the most common of the whole run."""
-    votes = [{} for _ in range(len(bounds) + 1)]
+    them): the offset that the most of the stretch's picture changes lie within SHIFT_VOTE_MS
+    of, taken cut by cut; a stretch without any takes the whole run's. (The cuts come in
+    pairs 200 ms apart, so an offset that puts every first change on its cut also puts every
+    second change on the next cut: only the right one counts both.)"""
+    offsets = [[] for _ in range(len(bounds) + 1)]
     for cut in cuts_ms:
         for t in spikes:
             d = guess_music_ms(t) - cut
             if abs(d) < SEARCH_MS:
-                stretch = votes[bisect.bisect(bounds, t)]
-                stretch[int(d // 20)] = stretch.get(int(d // 20), 0) + 1
-    every = {}
-    for stretch in votes:
-        for k, n in stretch.items():
-            every[k] = every.get(k, 0) + n
+                offsets[bisect.bisect(bounds, t)].append(d)
 
-    def mode(counts):
-        return max(counts, key=counts.get) * 20 + 10
-    overall = mode(every) if every else 0
-    return [mode(stretch) if stretch else overall for stretch in votes]
+    def most_agreed(ds):
+        ds = sorted(ds)
+        return max(ds, key=lambda d: bisect.bisect_right(ds, d + SHIFT_VOTE_MS) - bisect.bisect_left(ds, d - SHIFT_VOTE_MS))
+    every = [d for stretch in offsets for d in stretch]
+    overall = most_agreed(every) if every else 0
+    return [most_agreed(stretch) if stretch else overall for stretch in offsets]
 
 
 def calibrate(recording_path, flashes, width=40, height=30):
@@ -418,7 +430,8 @@ def second_witness(raw_path, music_path, result, start_wall_ms, markers):
     for row in result["cuts"]:
         at = row["shown_wall_ms"] - start_wall_ms
         bias = local_bias(rows, at)
-        heard = None if bias is None else music_map.music_ms_at(at + bias, row["cut_ms"] + row["offset_ms"])
+        guess = row["cut_ms"] + row["offset_ms"] + row["placed_bias_ms"]
+        heard = None if bias is None else music_map.music_ms_at(at + bias, guess)
         row["second"] = {"bias_ms": bias, "heard_offset_ms": None if heard is None else heard - row["cut_ms"]}
     return {"markers_logged": len(markers), "rows": rows, "gaps": gaps, "first_sound_ms": first_sound,
             "recorded_ms": len(audio) * 1000 // RATE}
