@@ -72,25 +72,38 @@ float FadeOut(int64_t sample) {
   return static_cast<float>(0.5 + 0.5 * std::cos(std::numbers::pi * x));
 }
 
+// Tells `progress` each time `done` of `total` passes another step of ProgressStepPercent.
+class ProgressSteps {
+ public:
+  explicit ProgressSteps(StepProgress progress) : progress_(progress) {}
+  void Done(int64_t done, int64_t total) {
+    if (!progress_ || total <= 0) return;
+    const int percent = static_cast<int>(done * 100 / total);
+    if (percent < reported_ + ProgressStepPercent) return;
+    reported_ = percent - percent % ProgressStepPercent;
+    progress_(reported_);
+  }
+
+ private:
+  StepProgress progress_;
+  int reported_ = 0;
+};
+
 int16_t ToPcm(float sample) {
   return static_cast<int16_t>(std::lrint(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
 }
 
 }  // namespace
 
-PcmAudio RenderSoundtrack(double lengthMs, SynthesisProgress progress) {
+PcmAudio RenderSoundtrack(double lengthMs, StepProgress progress) {
   const std::vector<Bar> bars = BuildBars();
   const int64_t length = std::llround(lengthMs * SamplesPerMs);
   MixBuses buses(length);
   const std::vector<NoteEvent> events = ComposeScore(bars);
-  int reportedPercent = 0;
+  ProgressSteps steps(progress);
   for (size_t i = 0; i < events.size(); ++i) {
     RenderEvent(events[i], buses);
-    const int percent = static_cast<int>((i + 1) * 100 / events.size());
-    if (progress && percent >= reportedPercent + ProgressStepPercent) {
-      reportedPercent = percent - percent % ProgressStepPercent;
-      progress(reportedPercent);
-    }
+    steps.Done(static_cast<int64_t>(i + 1), static_cast<int64_t>(events.size()));
   }
   const double beatSeconds = FitCutLine().spacingMs / 8.0 / 1000.0;
   ApplySendEffects(buses, beatSeconds * DelayBeats);
@@ -116,7 +129,7 @@ PcmAudio RenderSoundtrack(double lengthMs, SynthesisProgress progress) {
   return pcm;
 }
 
-bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string& error) {
+bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string& error, StepProgress progress) {
   lame_global_flags* lame = lame_init();
   if (!lame) {
     error = "cannot start the MP3 encoder";
@@ -139,6 +152,7 @@ bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string
   mp3.clear();
   std::vector<short> chunk;
   std::vector<unsigned char> out(static_cast<size_t>(EncodeChunkFrames * 1.25 + 7200));
+  ProgressSteps steps(progress);
   for (int64_t frame = 0; frame < pcm.Frames(); frame += EncodeChunkFrames) {
     const int frames = static_cast<int>(std::min<int64_t>(EncodeChunkFrames, pcm.Frames() - frame));
     chunk.assign(pcm.samples.begin() + 2 * frame, pcm.samples.begin() + 2 * (frame + frames));
@@ -150,6 +164,7 @@ bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string
       return false;
     }
     mp3.insert(mp3.end(), out.begin(), out.begin() + written);
+    steps.Done(frame + frames, pcm.Frames());
   }
   const int flushed = lame_encode_flush(lame, out.data(), static_cast<int>(out.size()));
   if (flushed < 0) {
@@ -177,12 +192,15 @@ int GenerateMusic(const std::filesystem::path& out) {
     std::fprintf(stderr, "vantrelline-datagen: %s\n", error.c_str());
     return 1;
   }
-  // The synthesis takes most of a minute on a slow machine: say how far it is.
+  // The synthesis and the encoding take most of a minute each on a slow machine: say how far
+  // they are.
   const PcmAudio pcm = RenderSoundtrack(PieceMs, [](int percent) {
     std::fprintf(stderr, "vantrelline-datagen: music: %d %% of the notes synthesised\n", percent);
   });
-  std::fprintf(stderr, "vantrelline-datagen: music: encoding to MP3\n");
-  if (!EncodeMp3(pcm, mp3, error)) {
+  std::fprintf(stderr, "vantrelline-datagen: music: encoding to MP3 (192 kbit/s)\n");
+  if (!EncodeMp3(pcm, mp3, error, [](int percent) {
+        std::fprintf(stderr, "vantrelline-datagen: music: %d %% encoded to MP3\n", percent);
+      })) {
     std::fprintf(stderr, "vantrelline-datagen: cannot make %s: %s\n", file.c_str(), error.c_str());
     return 1;
   }

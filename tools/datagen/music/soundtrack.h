@@ -16,12 +16,15 @@ struct PcmAudio {
   int64_t Frames() const { return static_cast<int64_t>(samples.size() / 2); }
 };
 
-// Told the percentage of the score's notes synthesised so far, at every tenth.
-using SynthesisProgress = void (*)(int percent);
+// Told the percentage of a step done so far, at every tenth.
+using StepProgress = void (*)(int percent);
 
 // The first `lengthMs` milliseconds of the piece, mixed and mastered (the whole file by default).
-PcmAudio RenderSoundtrack(double lengthMs = PieceMs, SynthesisProgress progress = nullptr);
+// `progress` counts the score's notes synthesised.
+PcmAudio RenderSoundtrack(double lengthMs = PieceMs, StepProgress progress = nullptr);
 
 // MP3 at 44100 Hz stereo, 192 kbit/s constant bit rate, with an info frame that records the
-// encoder delay and padding so decoders return exactly the input samples.
-bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string& error);
+// encoder delay and padding so decoders return exactly the input samples. `progress` counts
+// the samples encoded.
+bool EncodeMp3(const PcmAudio& pcm, std::vector<unsigned char>& mp3, std::string& error,
+               StepProgress progress = nullptr);
