@@ -45,7 +45,7 @@ bool RunSetupDialog() {
 
   SetupDialogResult result = RunGtkSetupDialog(content);
   if (result.outcome == SetupDialogOutcome::NotCreated) {
-    ShowMessageBox("Jajaj!...", "Failed: CreateDialog().", MessageBoxKind::Error);
+    ShowMessageBox("Jajaj!...", "Failed: CreateDialog().", MessageBoxKind::Error, ExitSuccess);
     ExitProgram(ExitSuccess);
   }
   if (result.outcome == SetupDialogOutcome::Start) {

@@ -90,13 +90,21 @@ bool ChooseDisplaySettings(const ProgramOptions& options, bool offline) {
   return RunSetupDialog();
 }
 
-// The classic line on standard output, then what went wrong and what to do instead.
+// The command that started the player, as the user typed it: scripts/play names itself in
+// VANTRELLINE_LAUNCHER; otherwise the installed command.
+std::string LauncherCommand() {
+  const char* launcher = std::getenv("VANTRELLINE_LAUNCHER");
+  return launcher && *launcher ? launcher : "vantrelline";
+}
+
+// The classic line on standard output, then what went wrong and the command to type instead.
 [[noreturn]] void ReportSoundStartError(int32_t code, const std::string& reason) {
   std::printf("BASS init error ( %d )\n", static_cast<int>(code));
   std::fflush(stdout);
   ShowMessageBox("vantrelline",
-                 "The sound cannot start (" + reason + "); to watch without sound, start it with --no-sound.",
-                 MessageBoxKind::Error);
+                 "The sound cannot start (" + reason + "); to watch without sound, start it as: " +
+                     LauncherCommand() + " --no-sound",
+                 MessageBoxKind::Error, ExitSoundStartError);
   ExitProgram(ExitSoundStartError);
 }
 

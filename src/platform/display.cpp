@@ -428,7 +428,7 @@ void CloseDisplayWindow() {
 
 void FatalDisplayError(const char* message) {
   CloseDisplayWindow();
-  ShowMessageBox(ErrorCaption, message, MessageBoxKind::Error);
+  ShowMessageBox(ErrorCaption, message, MessageBoxKind::Error, ExitDisplayError);
   ExitProgram(ExitDisplayError);
 }
 

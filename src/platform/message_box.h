@@ -8,8 +8,11 @@
 
 enum class MessageBoxKind { Information, Error };
 
-// Information: SDL's plain box; Error: the box with the error icon.
-void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxKind kind);
+// Information: SDL's plain box; Error: the box with the error icon. A SIGINT or SIGTERM while
+// the box is open closes it and ends the program with `exitCodeOnSignal` (the exit code of
+// what the box reports), through the usual shutdown steps.
+void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxKind kind,
+                    int exitCodeOnSignal);
 void DisableMessageBoxes();
 // Called with every box's caption and kind before it is shown (tests); null for none.
 using MessageBoxObserver = void (*)(const std::string& caption, MessageBoxKind kind);

@@ -17,7 +17,8 @@ EM_JS(void, ShowPagePanel, (const char* caption, const char* text, bool error), 
 
 }  // namespace
 
-void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxKind kind) {
+// The page has no signals: the exit code is not needed.
+void ShowMessageBox(const std::string& caption, const std::string& text, MessageBoxKind kind, int) {
   std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
   std::fflush(stderr);
   if (Observer) Observer(caption, kind);

@@ -21,7 +21,7 @@ constexpr double CameraUp[3] = {0.0, 0.0, 1.0};  // scenes are z-up
 void RequireCameraTracks(const Scene& scene) {
   if (scene.CamPositionCount > 0 && scene.CamTargetCount > 0) return;
   ShowMessageBox("Rendering error", "Scene not renderable without camera animation target and position track",
-                 MessageBoxKind::Information);
+                 MessageBoxKind::Information, ExitNoCameraScene);
   ExitProgram(ExitNoCameraScene);
 }
 

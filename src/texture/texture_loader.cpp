@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/exit_codes.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -35,8 +36,9 @@ const std::array<uint8_t, PlaceholderSide * PlaceholderSide * RgbaBytes>& Placeh
 TextureImage* LoadImageReporting(const std::string& path, const std::string& shownName) {
   TextureImage* image = txLoad(0, path.c_str(), 0);
   const int32_t error = txGetErrorCode();
+  // Loading goes on after the box; a signal while it is open is a quit.
   if (error == ImageErrorFileNotFound)
-    ShowMessageBox(LoaderCaption, FileNotFoundText + shownName, MessageBoxKind::Information);
+    ShowMessageBox(LoaderCaption, FileNotFoundText + shownName, MessageBoxKind::Information, ExitTimelineEnd);
   if (!image) {
     std::fputs(LoadFailedLine, stdout);
     std::fflush(stdout);

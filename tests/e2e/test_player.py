@@ -3,6 +3,7 @@ exit codes and the lines on standard output. Every subprocess has a timeout."""
 import os
 import re
 import shutil
+import signal as signal_module
 import subprocess
 import tempfile
 import time
@@ -20,6 +21,7 @@ WINDOW_TIMEOUT_S = 60
 WINDOW_RETRY_S = 0.2
 QUIT_LINE = re.compile(r"^[0-9]+ [0-9]+ [0-9]+\.[0-9]{8}$")
 EXIT_SOUND_START_ERROR = 3
+EXIT_QUIT = 1
 UNREACHABLE_PULSE_SERVER = "unix:/nonexistent/pulse/native"
 MISSING_SOUND_CARD = "99"
 
@@ -42,6 +44,20 @@ def find_window(name, env, visible=False):
         if time.monotonic() > deadline:
             raise AssertionError("no window named %r: %s" % (name, result.stderr))
         time.sleep(WINDOW_RETRY_S)
+
+
+def wait_for_box(caption, env, shown):
+    """True once a window titled `caption` exists (`shown`) or no longer does (the server may
+    take a moment to drop the windows of a client that ended). SDL titles its boxes in UTF-8,
+    which xdotool does not read, so the window tree is asked."""
+    deadline = time.monotonic() + WINDOW_TIMEOUT_S
+    while time.monotonic() < deadline:
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], env=env, capture_output=True, text=True,
+                              timeout=WINDOW_TIMEOUT_S).stdout
+        if ('"%s":' % caption in tree) == shown:
+            return True
+        time.sleep(WINDOW_RETRY_S)
+    return False
 
 
 def data_copy(tmp, replace):
@@ -117,6 +133,32 @@ class RealWindow(unittest.TestCase):
                     subprocess.run([SEND_CLOSE, window], env=self.env, timeout=10, check=True)
                 self.assert_quit_line(*self.finish(proc))
 
+    def test_a_signal_closes_a_box_and_ends_with_its_exit_code(self):
+        """A box waits for its button, never against SIGINT or SIGTERM: the player ends at once
+        with the exit code of what the box reported, and the box goes with it."""
+        tmp = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, tmp)
+        missing_picture = data_copy(tmp, {})
+        os.remove(os.path.join(missing_picture, "texture", "agy01.jpg"))
+        boxes = [
+            ("the sound", without_sound_device({}), ["--data", DATA], "vantrelline", EXIT_SOUND_START_ERROR),
+            ("a missing picture", {}, ["--data", missing_picture, "--no-sound"], "Texture Loader Error Message",
+             EXIT_QUIT),
+        ]
+        for box, env, args, caption, code in boxes:
+            for signal in (signal_module.SIGTERM, signal_module.SIGINT):
+                with self.subTest(box=box, signal=signal.name):
+                    server = Xvfb()
+                    self.addCleanup(server.stop)
+                    self.env = dict(server.env(base_env()), **env)
+                    del self.env["VANTRELLINE_NO_MESSAGE_BOXES"]
+                    proc = self.start_player(args + ["--mode", "320x240", "--windowed"])
+                    self.assertTrue(wait_for_box(caption, self.env, shown=True), "no box")
+                    proc.send_signal(signal)
+                    code_seen, _, err = self.finish(proc)
+                    self.assertEqual(code_seen, code, err)
+                    self.assertTrue(wait_for_box(caption, self.env, shown=False), "the box outlived the player")
+
     def test_dialog_closed_ends_with_0_before_any_window(self):
         proc = self.start_player(["--data", DATA])
         dialog = find_window("^  vantrelline\\.\\.\\.    $", self.env)
@@ -151,20 +193,22 @@ class NoDisplay(unittest.TestCase):
         no_card = dict(without_sound_device(base_env()), SDL_VIDEODRIVER="offscreen")
         default_drivers = dict(no_card)
         default_drivers.pop("SDL_AUDIODRIVER")
+        installed, clone = "vantrelline --no-sound", "scripts/play --no-sound"
         cases = [
-            ("ALSA without a card", no_card, "no audio device"),
-            ("the default drivers", default_drivers, "no audio device"),
-            ("no sound server", dict(no_card, SDL_AUDIODRIVER="pulseaudio"), "sound server not reachable"),
-            ("a driver SDL lacks", dict(no_card, SDL_AUDIODRIVER="no-such-driver"), "no audio driver"),
+            ("ALSA without a card", no_card, "no audio device", installed),
+            ("the default drivers", default_drivers, "no audio device", installed),
+            ("no sound server", dict(no_card, SDL_AUDIODRIVER="pulseaudio"), "sound server not reachable", installed),
+            ("a driver SDL lacks", dict(no_card, SDL_AUDIODRIVER="no-such-driver"), "no audio driver", installed),
+            ("started by scripts/play", dict(no_card, VANTRELLINE_LAUNCHER="scripts/play"), "no audio device", clone),
         ]
-        for name, env, reason in cases:
+        for name, env, reason, hint in cases:
             with self.subTest(name):
                 result = run(["--data", DATA, "--mode", "320x240", "--windowed"], env)
                 self.assertEqual(result.returncode, EXIT_SOUND_START_ERROR, result.stderr)
                 self.assertEqual(result.stdout, "BASS init error ( 2 )\n")
                 last = result.stderr.splitlines()[-1]
                 self.assertIn(reason, last)
-                self.assertIn("--no-sound", last)
+                self.assertTrue(last.endswith("start it as: " + hint), last)
                 self.assertNotIn("ALSA lib", result.stderr)
 
     def test_same_screenshot_twice_gives_identical_files(self):
