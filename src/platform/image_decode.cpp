@@ -93,14 +93,23 @@ uint32_t ReadBig32(const uint8_t* bytes) {
 
 // stb_image grows its buffer to a chunk's stated length before reading it, so a tiny PNG
 // claiming a 2 GB chunk would allocate 2 GB: every chunk must fit in the file, up to IEND.
+// An empty image-data chunk before any image data makes it copy zero bytes into a buffer
+// it has not allocated yet (a null pointer given to memcpy): such a file is refused too.
 bool PngChunksComplete(const uint8_t* bytes, size_t size) {
   constexpr size_t SignatureBytes = 8;
   constexpr size_t ChunkFrameBytes = 12;  // length, type, CRC
   constexpr uint32_t EndChunk = 0x49454E44;  // "IEND"
+  constexpr uint32_t ImageDataChunk = 0x49444154;  // "IDAT"
+  bool imageData = false;
   for (size_t offset = SignatureBytes; offset + ChunkFrameBytes <= size;) {
     const size_t length = ReadBig32(bytes + offset);
     if (length > size - offset - ChunkFrameBytes) return false;
-    if (ReadBig32(bytes + offset + 4) == EndChunk) return true;
+    const uint32_t type = ReadBig32(bytes + offset + 4);
+    if (type == EndChunk) return true;
+    if (type == ImageDataChunk) {
+      if (length == 0 && !imageData) return false;
+      imageData = true;
+    }
     offset += ChunkFrameBytes + length;
   }
   return false;

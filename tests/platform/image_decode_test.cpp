@@ -174,6 +174,11 @@ TEST(ImageDecodeTest, BadDataIsRefusedWithAReason) {
   // A PNG whose first chunk after the header claims 2 GB.
   Bytes hugeChunkPng = MakePng(3, 2, 3, Bytes(18, 77));
   hugeChunkPng[33] = 0x7F;
+  // A PNG whose image data starts with an empty chunk (length 0, "IDAT", its CRC).
+  Bytes emptyFirstDataPng = MakePng(3, 2, 3, Bytes(18, 77));
+  const uint8_t DataChunk[] = {'I', 'D', 'A', 'T'};
+  const auto data = std::search(emptyFirstDataPng.begin(), emptyFirstDataPng.end(), DataChunk, DataChunk + 4) - 4;
+  emptyFirstDataPng.insert(data, {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E});
   // Run-length TGA of 4 x 4: one run packet of 16 red pixels, then cut inside the second.
   const Bytes rle = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0, 4, 0, 24, 0, 0x87, 20, 10, 250, 0x87, 20};
 
@@ -192,6 +197,7 @@ TEST(ImageDecodeTest, BadDataIsRefusedWithAReason) {
       {"JPEG claiming a side too long", wideJpeg, ImageErrorTooLarge},
       {"JPEG claiming a side too long, cut after its frame header", wideJpegHeaderOnly, ImageErrorTooLarge},
       {"PNG with a chunk longer than the file", hugeChunkPng, ImageErrorDecodeFailed},
+      {"PNG whose image data starts with an empty chunk", emptyFirstDataPng, ImageErrorDecodeFailed},
       {"TGA cut in its pixels", Bytes(tga.begin(), tga.end() - 1), ImageErrorDecodeFailed},
       {"TGA of width 0", emptyTga, ImageErrorDecodeFailed},
       {"run-length TGA cut short", rle, ImageErrorDecodeFailed},
