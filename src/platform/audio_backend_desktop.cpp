@@ -140,6 +140,7 @@ class DesktopAudioBackend final : public AudioBackend {
     sampleChannels_ = {};
     playing_ = 0;
     current_ = 0;
+    replayed_ = false;
     heard_.Clear();
     paused_ = false;
     musicEnded_.store(false);
@@ -190,6 +191,7 @@ class DesktopAudioBackend final : public AudioBackend {
     }
     musicEnded_.store(false);
     playing_ = stream;
+    replayed_ = endedSerial_ == serial_;
     current_ = stream;
     ++serial_;
     serialStartFrame_ = 0;
@@ -211,14 +213,21 @@ class DesktopAudioBackend final : public AudioBackend {
   // start or seek's position.
   uint32_t StreamPosition(AudioHandle stream) override {
     uint64_t frame = 0;
+    uint32_t serial = 0;
+    bool replayed = false;
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       MusicEntry* music = FindMusic(stream);
       if (!music) return 0;
       frame = stream == current_ ? serialStartFrame_ : music->decoder->Position();
+      serial = serial_;
+      replayed = replayed_;
     }
+    // Music started after the one before played to its end is heard only once that end
+    // has been: until then that is the position heard.
     HeardMusic heard;
-    if (stream == current_ && HeardNow(heard, false)) frame = static_cast<uint64_t>(heard.startMs * AudioSampleRate / MsPerSecond);
+    if (stream == current_ && (HeardNow(heard, serial, false) || (replayed && HeardNow(heard, serial - 1, false))))
+      frame = static_cast<uint64_t>(heard.startMs * AudioSampleRate / MsPerSecond);
     const double bytes = static_cast<double>(frame) * BytesPerStereoFrame;
     return bytes >= static_cast<double>(UINT32_MAX) ? UINT32_MAX : static_cast<uint32_t>(bytes);
   }
@@ -231,6 +240,7 @@ class DesktopAudioBackend final : public AudioBackend {
     const bool moved = music->decoder->Seek(frame);
     // A stream that had played to its end plays on from there.
     if (moved) playing_ = stream;
+    replayed_ = false;
     ++serial_;
     serialStartFrame_ = music->decoder->Position();
     mixedEndFrame_ = serialStartFrame_;
@@ -286,7 +296,7 @@ class DesktopAudioBackend final : public AudioBackend {
 
   bool TakeMusicReport(HeardMusic& report) override {
     uint64_t lastUs = lastReportUs_;
-    if (!HeardNow(report, true) || report.heardAtUs < lastUs + ReportSpacingUs) return false;
+    if (!HeardNow(report, serial_, true) || report.heardAtUs < lastUs + ReportSpacingUs) return false;
     lastReportUs_ = report.heardAtUs;
     return true;
   }
@@ -315,15 +325,15 @@ class DesktopAudioBackend final : public AudioBackend {
     output_->SetPaused(paused);
   }
 
-  // The music of the latest start or seek heard now, as a report of the music clock; false
+  // The music of start or seek `serial` heard now, as a report of the music clock; false
   // while none of it is heard, or, with `advancing`, while what is heard does not advance
   // (the silence after its end).
-  bool HeardNow(HeardMusic& report, bool advancing) {
+  bool HeardNow(HeardMusic& report, uint32_t serial, bool advancing) {
     uint64_t frame = 0, atUs = 0;
     if (!output_ || !output_->HeardFrame(frame, atUs)) return false;
     const std::lock_guard<std::mutex> lock(mutex_);
     uint64_t musicFrame = 0;
-    if (!heard_.Find(frame, serial_, advancing, musicFrame)) return false;
+    if (!heard_.Find(frame, serial, advancing, musicFrame)) return false;
     report.startMs = static_cast<double>(musicFrame) * MsPerSecond / AudioSampleRate;
     report.endMs = static_cast<double>(mixedEndFrame_) * MsPerSecond / AudioSampleRate;
     report.mixedAtUs = atUs;
@@ -350,6 +360,7 @@ class DesktopAudioBackend final : public AudioBackend {
       mixedEndFrame_ = musicStart + musicFrames;
       if (musicFrames < frames) {
         playing_ = 0;
+        endedSerial_ = serial_;
         musicEnded_.store(true);
       }
     }
@@ -397,6 +408,8 @@ class DesktopAudioBackend final : public AudioBackend {
   std::array<SampleChannel, SampleChannelCount> sampleChannels_{};
   AudioHandle current_ = 0;         // the music last started
   AudioHandle playing_ = 0;         // the same while it is being decoded, until its end
+  uint32_t endedSerial_ = UINT32_MAX;  // the start or seek whose music was decoded to its end
+  bool replayed_ = false;           // the latest start followed such an end
   bool paused_ = false;
   uint32_t serial_ = 0;             // bumped by every start and seek
   uint64_t serialStartFrame_ = 0;   // where the latest start or seek put the music

@@ -22,10 +22,12 @@ namespace {
 
 constexpr const char* ApplicationName = "Vantrelline";
 constexpr const char* StreamName = "Soundtrack";
-// The server's queue for the stream: long enough that a busy machine's late requests do not
-// run it dry, and the picture follows what is heard, so the length costs no sync. A jump is
-// heard up to this much later.
-constexpr uint64_t QueueTargetUs = 250000;
+// The server's queue for the stream: long enough that a busy machine does not run it dry.
+// Under PulseAudio the client's data reaches the stream's queue through the server's main
+// thread, which runs without real-time priority: on a loaded machine it can be held off for
+// a few hundred milliseconds, and a queue of 250 ms then ran dry now and then. The picture
+// follows what is heard, so the length costs no sync; a jump is heard up to this much later.
+constexpr uint64_t QueueTargetUs = 400000;
 // The server asks for data when this much room is free. Requests much smaller pull a
 // PipeWire graph down to a small quantum and wake every client that often.
 constexpr uint64_t RequestStepUs = 40000;
@@ -126,11 +128,11 @@ class PulseOutput final : public AudioOutput {
     if (known) {
       const pa_usec_t ageUs = pa_timeval_age(&timing->timestamp);
       if (ageUs > TimingRefreshUs) RequestTiming();
-      // What the server had taken at the report, less what the device still held then;
-      // the report took its transport time to arrive, during which the device played on.
+      // What the server had taken at the report's moment (its own time stamp), less what the
+      // device still held then, played on since.
       heardUs = static_cast<int64_t>(pa_bytes_to_usec(static_cast<uint64_t>(timing->read_index), &spec_));
       if (timing->playing && !corked_) {
-        heardUs += static_cast<int64_t>(timing->transport_usec + std::min(ageUs, MaxExtrapolationUs));
+        heardUs += static_cast<int64_t>(std::min(ageUs, MaxExtrapolationUs));
         heardUs -= static_cast<int64_t>(timing->sink_usec);
       }
     } else {
