@@ -65,14 +65,14 @@ bool LibraryVersionAtLeast(const char* found, const char* built) {
 
 // A sample file as stereo frames at 44100 Hz: WAV through SDL's reader and converter, or MP3.
 bool DecodeSample(const std::vector<uint8_t>& bytes, std::vector<int16_t>& frames) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wavFormat{};
   Uint8* data = nullptr;
   Uint32 length = 0;
   SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-  if (source && SDL_LoadWAV_RW(source, 1, &spec, &data, &length)) {
+  if (source && SDL_LoadWAV_RW(source, 1, &wavFormat, &data, &length)) {
     SDL_AudioCVT convert{};
-    const int built = SDL_BuildAudioCVT(&convert, spec.format, spec.channels, spec.freq, AUDIO_S16SYS, StereoChannels,
-                                        AudioSampleRate);
+    const int built = SDL_BuildAudioCVT(&convert, wavFormat.format, wavFormat.channels, wavFormat.freq,
+                                        AUDIO_S16SYS, StereoChannels, AudioSampleRate);
     bool ok = built >= 0;
     if (ok) {
       std::vector<uint8_t> work(static_cast<size_t>(length) * static_cast<size_t>(std::max(1, convert.len_mult)));
