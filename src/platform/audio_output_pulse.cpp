@@ -25,8 +25,8 @@ constexpr const char* StreamName = "Soundtrack";
 // The server's queue for the stream: long enough that a busy machine does not run it dry.
 // Under PulseAudio the client's data reaches the stream's queue through the server's main
 // thread, which runs without real-time priority: on a loaded machine it can be held off for
-// a few hundred milliseconds, and a queue of 250 ms then ran dry now and then. The picture
-// follows what is heard, so the length costs no sync; a jump is heard up to this much later.
+// a few hundred milliseconds. The picture follows what is heard, so the length costs no
+// sync; a jump is heard up to this much later.
 constexpr uint64_t QueueTargetUs = 400000;
 // The server asks for data when this much room is free. Requests much smaller pull a
 // PipeWire graph down to a small quantum and wake every client that often.

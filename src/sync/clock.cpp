@@ -20,18 +20,15 @@ constexpr uint64_t MaxPassLeadUs = 250000;
 constexpr double FrameOnScreenHalf = 0.5;
 constexpr double UsPerMs = 1000.0;
 // A frame waits for its cut at most this long, whatever the music says (a stalled stream):
-// a frame's time on screen and the early margin below, each up to one long pass. At one
-// long pass, frames chosen early on a busy machine went on screen 47-76 ms before their cut.
+// a frame's time on screen and the early margin below, each up to one long pass.
 constexpr uint64_t MaxCutWaitUs = 2 * MaxPassLeadUs;
 // The frame that shows a cut is chosen this many standard deviations of the pass duration
 // early: a pass that then runs long still reaches the screen by the beat (one that does not
-// waits for it). On a busy machine a frame of the mean length showed cuts 54-75 ms late.
+// waits for it).
 constexpr double CutLeadSpreads = 1.5;
 // Or, if that is more, by as much as the 95th percentile of the recent passes runs past
-// their mean: on a busy machine single passes run 3-5 times their length now and then, a
-// tail the deviation of the last few passes does not show. Replayed on passes traced under
-// compiler jobs, it takes a quarter to three quarters off the passes that would bring a cut
-// over 40 ms late; on a quiet machine it holds the frame before a cut about 4 ms longer.
+// their mean: on a busy machine single passes run several times their length now and then,
+// a tail the deviation of the last few passes does not show.
 constexpr double CutLeadQuantile = 0.95;
 constexpr size_t RecentPassCount = 64;  // about 1.5 s at 40 frames a second, 8 s at 8
 
