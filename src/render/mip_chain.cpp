@@ -25,32 +25,41 @@ struct PixelView {
   size_t Offset(int x, int y) const { return static_cast<size_t>(y) * RowBytes() + static_cast<size_t>(x) * channels; }
 };
 
-// Half size: each pixel the rounded mean of a 2x2 block; a one-pixel-wide or -high picture
-// averages pairs, truncated.
-MipLevel Halve(const PixelView& in) {
-  MipLevel out;
-  out.width = std::max(in.width / 2, 1);
-  out.height = std::max(in.height / 2, 1);
-  out.pixels.resize(static_cast<size_t>(out.width) * out.height * in.channels);
-  uint8_t* d = out.pixels.data();
+// Half size of a picture at least two pixels wide and high: each pixel the rounded mean of
+// a 2x2 block. One loop per channel count, so the compiler unrolls the channels.
+template <int Channels>
+void HalveBlocks(const PixelView& in, uint8_t* out) {
+  const size_t row = in.RowBytes();
+  const int width = in.width / 2;
+  for (int y = 0; y < in.height / 2; ++y) {
+    const uint8_t* top = in.pixels + 2 * static_cast<size_t>(y) * row;
+    const uint8_t* bottom = top + row;
+    for (int x = 0; x < width; ++x, top += 2 * Channels, bottom += 2 * Channels, out += Channels) {
+      for (int k = 0; k < Channels; ++k)
+        out[k] = static_cast<uint8_t>((top[k] + top[Channels + k] + bottom[k] + bottom[Channels + k] + 2) / 4);
+    }
+  }
+}
+
+// Half size into `out` (each side halved, down to 1); a one-pixel-wide or -high picture averages
+// pairs, truncated.
+void Halve(const PixelView& in, uint8_t* out) {
   const int c = in.channels;
   if (in.width == 1 || in.height == 1) {
     const size_t step = in.height == 1 ? c : in.RowBytes();  // to the other pixel of the pair
     const int pairs = std::max(in.width, in.height) / 2;
     for (int p = 0; p < pairs; ++p) {
       const size_t first = static_cast<size_t>(p) * 2 * step;
-      for (int k = 0; k < c; ++k) *d++ = static_cast<uint8_t>((in.pixels[first + k] + in.pixels[first + step + k]) / 2);
+      for (int k = 0; k < c; ++k) *out++ = static_cast<uint8_t>((in.pixels[first + k] + in.pixels[first + step + k]) / 2);
     }
-    return out;
+    return;
   }
-  const size_t row = in.RowBytes();
-  for (int y = 0; y < out.height; ++y) {
-    for (int x = 0; x < out.width; ++x) {
-      const uint8_t* s = in.pixels + in.Offset(2 * x, 2 * y);
-      for (int k = 0; k < c; ++k) *d++ = static_cast<uint8_t>((s[k] + s[c + k] + s[row + k] + s[row + c + k] + 2) / 4);
-    }
+  switch (c) {
+    case 1: return HalveBlocks<1>(in, out);
+    case 2: return HalveBlocks<2>(in, out);
+    case 3: return HalveBlocks<3>(in, out);
+    default: return HalveBlocks<4>(in, out);
   }
-  return out;
 }
 
 // One side's walk over the source: the box of output pixel n runs from (lowInt + lowFrac)
@@ -130,22 +139,40 @@ void FilterBox(const PixelView& in, const BoxEdge& bx, const BoxEdge& by, float 
   for (int k = 0; k < c; ++k) out[k] = static_cast<uint8_t>(totals[k] / area);
 }
 
-// Resizes to width x height with an area-weighted box filter (exact halves take Halve).
-MipLevel Resize(const PixelView& in, int width, int height) {
-  if (in.width == width * 2 && in.height == height * 2) return Halve(in);
-  MipLevel out;
-  out.width = width;
-  out.height = height;
-  out.pixels.resize(static_cast<size_t>(width) * height * in.channels);
+// One output row of a picture whose width is kept and whose box spans at most two source
+// rows. Every other term of the general filter weighs 0 (adding it changes no sum) or 1, so
+// this gives its sums exactly: the top row's share, plus the bottom row's.
+void FilterKeptWidthRow(const PixelView& in, const BoxEdge& by, float area, uint8_t* out) {
+  const size_t n = in.RowBytes();
+  const uint8_t* top = in.pixels + static_cast<size_t>(by.lowInt) * n;
+  if (by.highInt > by.lowInt) {
+    const uint8_t* bottom = top + n;
+    const float topWeight = 1 - by.lowFrac;
+    const float bottomWeight = by.highFrac;
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((top[i] * topWeight + bottom[i] * bottomWeight) / area);
+  } else {
+    const float weight = by.highFrac - by.lowFrac;
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((top[i] * weight) / area);
+  }
+}
+
+// Resizes to width x height into `out` with an area-weighted box filter (exact halves take
+// Halve).
+void Resize(const PixelView& in, int width, int height, uint8_t* out) {
+  if (in.width == width * 2 && in.height == height * 2) return Halve(in, out);
   const float area = (static_cast<float>(in.width) / width) * (static_cast<float>(in.height) / height);
+  const size_t outRow = static_cast<size_t>(width) * in.channels;
   BoxEdge by(in.height, height);
-  uint8_t* d = out.pixels.data();
-  for (int y = 0; y < height; ++y, by.Advance()) {
+  for (int y = 0; y < height; ++y, by.Advance(), out += outRow) {
     by.highInt = std::min(by.highInt, in.height - 1);  // never a row below the picture
+    if (width == in.width && by.highInt - by.lowInt <= 1) {
+      FilterKeptWidthRow(in, by, area, out);
+      continue;
+    }
     BoxEdge bx(in.width, width);
+    uint8_t* d = out;
     for (int x = 0; x < width; ++x, bx.Advance(), d += in.channels) FilterBox(in, bx, by, area, d);
   }
-  return out;
 }
 
 }  // namespace
@@ -158,19 +185,34 @@ int NearestPowerOfTwo(int side) {
   return power;
 }
 
-std::vector<MipLevel> BuildMipChain(const uint8_t* pixels, int width, int height, int channels, int maxSide) {
-  std::vector<MipLevel> chain;
+MipChain BuildMipChain(const uint8_t* pixels, int width, int height, int channels, int maxSide) {
+  MipChain chain;
   const int firstWidth = std::min(NearestPowerOfTwo(width), maxSide);
   const int firstHeight = std::min(NearestPowerOfTwo(height), maxSide);
-  const PixelView source{pixels, width, height, channels};
-  if (firstWidth == width && firstHeight == height) {
-    chain.push_back(MipLevel{width, height, std::vector<uint8_t>(pixels, pixels + source.Bytes())});
-  } else {
-    chain.push_back(Resize(source, firstWidth, firstHeight));
+  const bool sourceIsFirst = firstWidth == width && firstHeight == height;
+  // Every level's size, then one block for those the chain computes.
+  size_t bytes = 0;
+  for (int w = firstWidth, h = firstHeight;; w = std::max(w / 2, 1), h = std::max(h / 2, 1)) {
+    chain.levels.push_back(MipLevel{w, h, nullptr});
+    if (!sourceIsFirst || chain.levels.size() > 1) bytes += static_cast<size_t>(w) * h * channels;
+    if (w == 1 && h == 1) break;
   }
-  while (chain.back().width > 1 || chain.back().height > 1) {
-    const MipLevel& last = chain.back();
-    chain.push_back(Halve(PixelView{last.pixels.data(), last.width, last.height, channels}));
+  chain.storage.reset(new uint8_t[bytes]);  // every byte is written below
+  uint8_t* next = chain.storage.get();
+  for (size_t level = 0; level < chain.levels.size(); ++level) {
+    MipLevel& out = chain.levels[level];
+    if (level == 0 && sourceIsFirst) {
+      out.pixels = pixels;
+      continue;
+    }
+    if (level == 0) {
+      Resize(PixelView{pixels, width, height, channels}, out.width, out.height, next);
+    } else {
+      const MipLevel& last = chain.levels[level - 1];
+      Halve(PixelView{last.pixels, last.width, last.height, channels}, next);
+    }
+    out.pixels = next;
+    next += static_cast<size_t>(out.width) * out.height * channels;
   }
   return chain;
 }

@@ -241,7 +241,7 @@ TextureHandle CreateTexture(const uint8_t* pixels, int width, int height, int ch
   if (!pixels || width <= 0 || height <= 0 || channels < 3 || channels > 4) return 0;
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
-  const std::vector<MipLevel> chain = BuildMipChain(pixels, width, height, channels, maxSide);
+  const MipChain chain = BuildMipChain(pixels, width, height, channels, maxSide);
   GLuint name = 0;
   glGenTextures(1, &name);
   glBindTexture(GL_TEXTURE_2D, name);  // and left bound
@@ -249,9 +249,10 @@ TextureHandle CreateTexture(const uint8_t* pixels, int width, int height, int ch
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
   const GLenum format = channels == 4 ? GL_RGBA : GL_RGB;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  for (size_t level = 0; level < chain.size(); ++level) {
-    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(format), chain[level].width,
-                 chain[level].height, 0, format, GL_UNSIGNED_BYTE, chain[level].pixels.data());
+  for (size_t level = 0; level < chain.levels.size(); ++level) {
+    const MipLevel& mip = chain.levels[level];
+    glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), static_cast<GLint>(format), mip.width, mip.height, 0,
+                 format, GL_UNSIGNED_BYTE, mip.pixels);
   }
   glPixelStorei(GL_UNPACK_ALIGNMENT, DefaultUnpackAlignment);
   Render.texture = name;

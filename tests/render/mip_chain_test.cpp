@@ -1,7 +1,7 @@
 // The CPU mip chain against GLU's builder on the same pictures: every level's size and
 // every texel must be equal, for the sizes the show uses (full-screen pictures 1024x768, the
-// loading strip 512x116, square powers of two, RGB noise) and for odd shapes that reach the
-// one-pixel-wide and downscaling branches.
+// loading strip 512x116, square powers of two, RGB noise), for odd shapes that reach the
+// one-pixel-wide and downscaling branches, and for pictures whose width or height is kept.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,11 +40,14 @@ TEST(MipChain, EveryLevelEqualsGluBuilder) {
   GLint maxSide = 0;
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
   const ChainCase cases[] = {{1024, 768, 4}, {512, 116, 4}, {64, 64, 3}, {256, 256, 4}, {8, 2, 4},
-                             {1, 8, 4},      {7, 5, 3},     {300, 37, 4}, {40, 90, 4}, {5, 3, 4}};
+                             {1, 8, 4},      {7, 5, 3},     {300, 37, 4}, {40, 90, 4}, {5, 3, 4},
+                             // The width kept while the height grows or shrinks, and the reverse.
+                             {64, 48, 3},    {256, 300, 4}, {128, 600, 3}, {300, 256, 4}};
   for (const ChainCase& c : cases) {
     SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << "x" << c.channels);
     const std::vector<uint8_t> picture = TestPicture(c);
-    const std::vector<MipLevel> chain = BuildMipChain(picture.data(), c.width, c.height, c.channels, maxSide);
+    const MipChain built = BuildMipChain(picture.data(), c.width, c.height, c.channels, maxSide);
+    const std::vector<MipLevel>& chain = built.levels;
 
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -61,7 +64,7 @@ TEST(MipChain, EveryLevelEqualsGluBuilder) {
       glGetTexLevelParameteriv(GL_TEXTURE_2D, static_cast<GLint>(level), GL_TEXTURE_HEIGHT, &height);
       ASSERT_EQ(chain[level].width, width);
       ASSERT_EQ(chain[level].height, height);
-      std::vector<uint8_t> texels(chain[level].pixels.size());
+      std::vector<uint8_t> texels(static_cast<size_t>(width) * height * c.channels);
       glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), format, GL_UNSIGNED_BYTE, texels.data());
       size_t differing = 0;
       for (size_t k = 0; k < texels.size(); ++k) differing += texels[k] != chain[level].pixels[k];
