@@ -23,6 +23,9 @@ struct BenchmarkState {
   std::string jsonPath;
   std::vector<SegmentTiming> segments;  // in the order the run met them
   int currentRow = -2;                  // schedule row of the last frame (-1: a gap)
+  std::chrono::steady_clock::time_point programStart;
+  double loadingMs = -1;                // until the first frame is in
+  double loadingCpuMs = 0;
   std::chrono::steady_clock::time_point runStart;
   std::chrono::steady_clock::time_point frameStart;
   double frameStartCpuMs = 0;
@@ -49,15 +52,16 @@ double PeakResidentMiB() {
 }
 
 void FinishBenchmark() {
-  double totalSeconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - Benchmark.runStart).count();
-  std::vector<BenchmarkSummary> rows;
-  for (const SegmentTiming& timing : Benchmark.segments) rows.push_back(SummariseTimings(timing));
-  double peak = PeakResidentMiB();
-  std::string table = FormatBenchmarkTable(rows, totalSeconds, peak);
+  BenchmarkRun run;
+  run.totalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Benchmark.runStart).count();
+  for (const SegmentTiming& timing : Benchmark.segments) run.rows.push_back(SummariseTimings(timing));
+  run.loadingMs = Benchmark.loadingMs;
+  run.loadingCpuMs = Benchmark.loadingCpuMs;
+  run.peakMiB = PeakResidentMiB();
+  std::string table = FormatBenchmarkTable(run);
   std::fwrite(table.data(), 1, table.size(), stdout);
   if (!Benchmark.jsonPath.empty()) {
-    std::string json = FormatBenchmarkJson(rows, totalSeconds, peak);
+    std::string json = FormatBenchmarkJson(run);
     FILE* file = std::fopen(Benchmark.jsonPath.c_str(), "wb");
     if (!file || std::fwrite(json.data(), 1, json.size(), file) != json.size() || std::fclose(file) != 0) {
       std::fprintf(stderr, "vantrelline: cannot write %s\n", Benchmark.jsonPath.c_str());
@@ -74,6 +78,10 @@ bool BenchmarkFrameHook(int32_t timelineMs) {
   const double cpuNow = ProcessCpuMs();
   const double frameCpuMs = cpuNow - Benchmark.frameStartCpuMs;
   Benchmark.frameStartCpuMs = cpuNow;
+  if (Benchmark.loadingMs < 0) {
+    Benchmark.loadingMs = std::chrono::duration<double, std::milli>(now - Benchmark.programStart).count();
+    Benchmark.loadingCpuMs = cpuNow;
+  }
   if (timelineMs >= Benchmark.untilMs) {
     FinishBenchmark();
     return false;
@@ -109,25 +117,31 @@ BenchmarkSummary SummariseTimings(const SegmentTiming& timing) {
   return summary;
 }
 
-std::string FormatBenchmarkTable(const std::vector<BenchmarkSummary>& rows, double totalSeconds, double peakMiB) {
+std::string FormatBenchmarkTable(const BenchmarkRun& run) {
   std::string out;
   char line[160];
+  std::snprintf(line, sizeof line, "loading %.1f ms to the first frame (processor %.1f ms)\n", run.loadingMs,
+                run.loadingCpuMs);
+  out += line;
   std::snprintf(line, sizeof line, "%-18s %8s %10s %10s %10s\n", "segment", "frames", "median ms", "p95 ms",
                 "worst ms");
   out += line;
-  for (const BenchmarkSummary& row : rows) {
+  for (const BenchmarkSummary& row : run.rows) {
     std::snprintf(line, sizeof line, "%-18s %8lld %10.2f %10.2f %10.2f\n", row.name.c_str(),
                   static_cast<long long>(row.frames), row.medianMs, row.p95Ms, row.worstMs);
     out += line;
   }
-  std::snprintf(line, sizeof line, "total %.1f s, peak memory %.1f MiB\n", totalSeconds, peakMiB);
+  std::snprintf(line, sizeof line, "total %.1f s, peak memory %.1f MiB\n", run.totalSeconds, run.peakMiB);
   out += line;
   return out;
 }
 
-std::string FormatBenchmarkJson(const std::vector<BenchmarkSummary>& rows, double totalSeconds, double peakMiB) {
-  std::string out = "{\n  \"segments\": [\n";
+std::string FormatBenchmarkJson(const BenchmarkRun& run) {
   char line[240];
+  std::snprintf(line, sizeof line, "{\n  \"loading_ms\": %.3f,\n  \"loading_cpu_ms\": %.3f,\n  \"segments\": [\n",
+                run.loadingMs, run.loadingCpuMs);
+  std::string out = line;
+  const std::vector<BenchmarkSummary>& rows = run.rows;
   for (size_t i = 0; i < rows.size(); ++i) {
     const BenchmarkSummary& row = rows[i];
     std::snprintf(line, sizeof line,
@@ -137,14 +151,15 @@ std::string FormatBenchmarkJson(const std::vector<BenchmarkSummary>& rows, doubl
                   row.firstMs, row.lastMs, row.cpuMedianMs, i + 1 < rows.size() ? "," : "");
     out += line;
   }
-  std::snprintf(line, sizeof line, "  ],\n  \"total_seconds\": %.3f,\n  \"peak_memory_mib\": %.1f\n}\n", totalSeconds,
-                peakMiB);
+  std::snprintf(line, sizeof line, "  ],\n  \"total_seconds\": %.3f,\n  \"peak_memory_mib\": %.1f\n}\n",
+                run.totalSeconds, run.peakMiB);
   out += line;
   return out;
 }
 
-void StartBenchmark(int32_t untilMs, const std::string& jsonPath) {
+void StartBenchmark(int32_t untilMs, const std::string& jsonPath, std::chrono::steady_clock::time_point programStart) {
   Benchmark = BenchmarkState{};
+  Benchmark.programStart = programStart;
   Benchmark.untilMs = untilMs;
   Benchmark.jsonPath = jsonPath;
   Benchmark.runStart = std::chrono::steady_clock::now();

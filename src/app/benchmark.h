@@ -4,12 +4,14 @@
 // gives the timeline time of each segment's first and last frame (so that a later run can
 // cover one segment alone with --from and --until) and the median processor time of a frame
 // (the software rasterizer's threads included), which other programs on a busy machine
-// disturb far less than wall time.
+// disturb far less than wall time. Before the frames comes the loading: the time from the
+// program's start to the show's first frame, drawn.
 //
-// Units: frame times in milliseconds of wall-clock or processor time; peak memory in MiB
-// (resident).
+// Units: frame and loading times in milliseconds of wall-clock or processor time; peak memory
+// in MiB (resident).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,10 +39,19 @@ struct BenchmarkSummary {
 // of their processor times.
 BenchmarkSummary SummariseTimings(const SegmentTiming& timing);
 
+struct BenchmarkRun {
+  std::vector<BenchmarkSummary> rows;
+  double loadingMs = 0;     // from the program's start to the show's first frame, drawn
+  double loadingCpuMs = 0;  // processor time of the process by then (its start-up included)
+  double totalSeconds = 0;  // from the first frame's start to the end
+  double peakMiB = 0;
+};
+
 // The plain table and the JSON text of a finished run.
-std::string FormatBenchmarkTable(const std::vector<BenchmarkSummary>& rows, double totalSeconds, double peakMiB);
-std::string FormatBenchmarkJson(const std::vector<BenchmarkSummary>& rows, double totalSeconds, double peakMiB);
+std::string FormatBenchmarkTable(const BenchmarkRun& run);
+std::string FormatBenchmarkJson(const BenchmarkRun& run);
 
 // Installs the benchmark as the main loop's frame hook; at the end of the run the table goes
-// to standard output and, with a non-empty jsonPath, the JSON into that file.
-void StartBenchmark(int32_t untilMs, const std::string& jsonPath);
+// to standard output and, with a non-empty jsonPath, the JSON into that file. `programStart`
+// is when the program began, which its loading time counts from.
+void StartBenchmark(int32_t untilMs, const std::string& jsonPath, std::chrono::steady_clock::time_point programStart);

@@ -21,10 +21,13 @@
 namespace {
 
 constexpr int QuitLineRatioDecimals = 8;
+// Loading steps follow one another in a pass for up to this long; then the pass ends, the
+// loading picture is presented again and the window's events are read.
+constexpr uint64_t LoadingPassBudgetUs = 50000;
 
 enum class Phase {
   LoadingScreen,  // the loading picture comes first
-  Loading,        // one loading step a pass
+  Loading,        // loading steps, as many as fit in a pass's budget
   Show,
   Ended,
 };
@@ -62,7 +65,10 @@ void RunLoadingPass() {
     Loop.phase = Phase::Loading;
     return;
   }
-  RunLoadingStep(Loop.nextLoadingStep++);
+  const uint64_t passStartUs = ReadWallClockUs();
+  do {
+    RunLoadingStep(Loop.nextLoadingStep++);
+  } while (Loop.nextLoadingStep < LoadingStepCount && ReadWallClockUs() - passStartUs < LoadingPassBudgetUs);
   if (Loop.nextLoadingStep < LoadingStepCount) {
     RedrawLoadingScreen();
     return;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -174,10 +175,11 @@ bool StartCaptureMode(const ProgramOptions& options, int32_t fps, std::string& e
 }
 
 // The frame hooks of the other offline modes, installed right before the first frame so
-// the benchmark's clock does not count the loading.
-void StartMeasuringModes(const ProgramOptions& options) {
+// the benchmark's frame times do not count the loading (it reports that apart, from
+// programStart).
+void StartMeasuringModes(const ProgramOptions& options, std::chrono::steady_clock::time_point programStart) {
   if (options.benchmark) {
-    StartBenchmark(options.untilMs, options.benchmarkJson);
+    StartBenchmark(options.untilMs, options.benchmarkJson, programStart);
   } else if (!options.screenshots.empty()) {
     SetFrameHook(MakeScreenshotHook(options.screenshots));
   }
@@ -186,6 +188,7 @@ void StartMeasuringModes(const ProgramOptions& options) {
 }  // namespace
 
 int RunProgram(const ProgramOptions& givenOptions) {
+  const auto programStart = std::chrono::steady_clock::now();
   if (int code = RunOneShotOptions(givenOptions); code >= 0) return code;
   const ProgramOptions options = WithAbsoluteOutputPaths(givenOptions);
   std::string error;
@@ -219,7 +222,7 @@ int RunProgram(const ProgramOptions& givenOptions) {
   SetTimelineEnd(options.untilMs);
   if (offline) SetNormalEndExitCode(ExitSuccess);
   // After the loading passes, right before the first frame.
-  SetShowStart([options, offline] {
+  SetShowStart([options, offline, programStart] {
     if (!offline) StartPlayback(options.untilMs);
     // The music starts first: with sound the timeline follows it as it is heard, from --from;
     // without (offline, or music that cannot play) the clock's origin lies --from back.
@@ -227,7 +230,7 @@ int RunProgram(const ProgramOptions& givenOptions) {
     if (options.fromMs > 0) SeekCurrentStream(static_cast<uint32_t>(options.fromMs));
     if (musicPlays && !FixedStepClockActive()) UseMusicClock(&PollMusicOutput);
     StartTimelineAt(options.fromMs);
-    StartMeasuringModes(options);
+    StartMeasuringModes(options, programStart);
   });
   RunMainLoop();
 }

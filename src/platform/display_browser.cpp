@@ -95,6 +95,9 @@ void CreateDisplayWindow(int32_t width, int32_t height, int32_t, bool, bool) {
   attributes.depth = EM_TRUE;
   attributes.stencil = EM_FALSE;
   attributes.antialias = EM_FALSE;
+  // The shader path needs nothing beyond WebGL 2 itself; asking for every extension the
+  // browser offers takes longer than the rest of the context's creation.
+  attributes.enableExtensionsByDefault = EM_FALSE;
   Display.context = emscripten_webgl_create_context(CanvasSelector, &attributes);
   if (Display.context <= 0) FatalDisplayError("This browser cannot draw the show: it offers no WebGL 2.");
   emscripten_webgl_make_context_current(Display.context);

@@ -56,10 +56,13 @@ TEST(Benchmark, SummaryOfFrameTimes) {
   EXPECT_DOUBLE_EQ(s.worstMs, 20.0);
   EXPECT_DOUBLE_EQ(s.cpuMedianMs, 2.0);
 
-  std::string table = FormatBenchmarkTable({s}, 1.5, 100.0);
+  const BenchmarkRun run{{s}, 93.25, 120.5, 1.5, 100.0};
+  std::string table = FormatBenchmarkTable(run);
   EXPECT_NE(table.find("LabSmoke"), std::string::npos);
+  EXPECT_NE(table.find("loading 93.2 ms to the first frame (processor 120.5 ms)"), std::string::npos);
   EXPECT_NE(table.find("peak memory 100.0 MiB"), std::string::npos);
-  std::string json = FormatBenchmarkJson({s}, 1.5, 100.0);
+  std::string json = FormatBenchmarkJson(run);
+  EXPECT_NE(json.find("\"loading_ms\": 93.250,\n  \"loading_cpu_ms\": 120.500,"), std::string::npos);
   EXPECT_NE(json.find("\"name\": \"LabSmoke\", \"frames\": 20"), std::string::npos);
   EXPECT_NE(json.find("\"first_ms\": 149800, \"last_ms\": 150750, \"cpu_median_ms\": 2.000}"), std::string::npos);
 }
