@@ -14,8 +14,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/child_process.h"
-#include "platform/exit_codes.h"
+#include "base/child_process.h"
+#include "base/exit_codes.h"
 
 extern char** environ;
 

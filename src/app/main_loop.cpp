@@ -1,4 +1,4 @@
-// The main loop: the passes (the driver that calls them is the platform's: pass_driver*.cpp).
+// The main loop: the passes (the driver that calls them is the platform's: platform/pass_driver.h).
 //
 // Units: milliseconds of timeline (signed 32-bit differences of 32-bit clock readings).
 #include "app/main_loop.h"
@@ -11,8 +11,10 @@
 #include "app/playback.h"
 #include "sync/clock.h"
 #include "platform/display.h"
-#include "platform/process_exit.h"
+#include "platform/pass_driver.h"
+#include "base/process_exit.h"
 #include "render/render.h"
+#include "segments/camera_cuts.h"
 #include "segments/load_assets.h"
 #include "segments/segment_schedule.h"
 #include "segments/timeline_pass.h"
@@ -159,3 +161,14 @@ bool RunOnePass() {
 
 int PassesExitCode() { return Loop.exitCode; }
 bool LastPassIdle() { return Loop.idle; }
+
+void RunMainLoop() {
+  if (PassDriverHoldsFrames) SetPictureCuts(CameraChanges);
+  DrivePasses({.runPass = RunOnePass,
+               .exitCode = PassesExitCode,
+               .lastPassIdle = LastPassIdle,
+               .fixedStepActive = FixedStepClockActive,
+               .timelineMs = [] { return TimelineMs; },
+               .musicPosition = MusicPosition,
+               .paused = ClockPaused});
+}

@@ -1,6 +1,6 @@
 // The loop the platform drives. The program after its window opened is a series of passes:
 // RunOnePass does one and says whether another should follow, so any driver can call it (a
-// plain loop on the desktop, RunMainLoop; an animation-frame callback elsewhere). The first
+// plain loop on the desktop; an animation-frame callback in the page). The first
 // passes are the loading phase, one step each with the loading picture presented between
 // steps (the window's events wait for the show); then the show starts (the start-up's StartShow hook: clock, music, playback keys,
 // offline hooks) and each pass pumps the window's events, reads the timeline clock once and
@@ -42,6 +42,6 @@ int PassesExitCode();
 // for input before the next one.
 bool LastPassIdle();
 
-// The desktop's driver: passes until one says stop, waiting a little after idle ones, then
-// the program's end with the passes' exit code.
+// Hands the passes to the platform's driver (platform/pass_driver.h), which ends the program
+// with the passes' exit code.
 [[noreturn]] void RunMainLoop();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "render/render.h"
-#include "platform/exit_codes.h"
+#include "base/exit_codes.h"
 #include "segments/data_set.h"
 
 struct ScreenshotRequest {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "platform/message_box.h"
-#include "platform/process_exit.h"
-#include "platform/setup_dialog_gtk.h"
+#include "base/process_exit.h"
+#include "platform/setup_window.h"
 
 DisplaySettings Settings;
 
@@ -43,7 +43,7 @@ bool RunSetupDialog() {
   content.selectedIndex = DefaultModeIndex;
   content.fullScreenChecked = true;
 
-  SetupDialogResult result = RunGtkSetupDialog(content);
+  SetupDialogResult result = RunSetupWindow(content);
   if (result.outcome == SetupDialogOutcome::NotCreated) {
     ShowMessageBox("Jajaj!...", "Failed: CreateDialog().", MessageBoxKind::Error, ExitSuccess);
     ExitProgram(ExitSuccess);

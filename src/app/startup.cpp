@@ -2,7 +2,7 @@
 // phase draws from the program-wide random sequence, and what one step leaves bound a
 // later one changes. Every way out after the window opened (normal end, quit, fatal
 // errors, run-time error exits) takes ExitProgram, which frees the sound and then closes the
-// display, in that order (platform/process_exit.h).
+// display, in that order (base/process_exit.h).
 #include "app/startup.h"
 
 #include <unistd.h>
@@ -25,10 +25,10 @@
 #include "platform/audio_drivers.h"
 #include "sync/clock.h"
 #include "platform/display.h"
-#include "platform/file_names.h"
+#include "base/file_names.h"
 #include "render/render.h"
 #include "platform/message_box.h"
-#include "platform/process_exit.h"
+#include "base/process_exit.h"
 #include "scene/scene_model.h"
 #include "scene/scene_utils.h"
 #include "segments/data_set.h"

@@ -21,8 +21,8 @@
 #include "app/frame_grab.h"
 #include "app/main_loop.h"
 #include "platform/display.h"
-#include "platform/child_process.h"
-#include "platform/process_exit.h"
+#include "base/child_process.h"
+#include "base/process_exit.h"
 
 namespace {
 

@@ -24,9 +24,9 @@
 #include <new>
 #include <vector>
 
-#include "platform/file_names.h"
-#include "platform/file_read.h"
-#include "platform/process_exit.h"
+#include "base/file_names.h"
+#include "base/file_read.h"
+#include "base/process_exit.h"
 
 namespace {
 

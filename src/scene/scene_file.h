@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/exit_codes.h"  // SceneErrorShortFile, SceneErrorWriteFailed, SceneErrorTooLarge
+#include "base/exit_codes.h"  // SceneErrorShortFile, SceneErrorWriteFailed, SceneErrorTooLarge
 #include "scene/scene_model.h"
 
 // The largest scene file read: 64 MiB holds nearly two million faces, far more than

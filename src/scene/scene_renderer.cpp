@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "platform/message_box.h"
-#include "platform/process_exit.h"
+#include "base/process_exit.h"
 #include "render/render.h"
 #include "scene/scene_animation.h"
 

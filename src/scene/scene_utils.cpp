@@ -2,7 +2,7 @@
 
 #include <initializer_list>
 
-#include "platform/file_names.h"
+#include "base/file_names.h"
 #include "scene/scene_file.h"
 #include "texture/texture_loader.h"
 

@@ -14,7 +14,7 @@
 
 #include "fx/random.h"
 #include "platform/audio_backend.h"
-#include "platform/file_names.h"
+#include "base/file_names.h"
 
 namespace {
 

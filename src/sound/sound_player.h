@@ -44,7 +44,7 @@ void ResumeSound();
 void SetPlayMode(int32_t mode);       // 0 nothing, 1 repeat, 2 another stream at random
 void SoundUpdate();                   // the deferred end-of-stream action, once per frame
 uint32_t MusicPosition();             // byte offset in the decoded 16-bit stereo 44100 Hz PCM
-// The music clock's poll (platform/clock.h): reports of the playing music as the output
+// The music clock's poll (sync/clock.h): reports of the playing music as the output
 // takes it; Lost once the output is gone (said once on standard error) or once the music
 // has ended or restarted, so that it no longer tells the timeline.
 MusicOutputState PollMusicOutput(HeardMusic& report);

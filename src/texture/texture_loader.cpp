@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/exit_codes.h"
+#include "base/exit_codes.h"
 #include "platform/message_box.h"
 
 namespace {

@@ -1,11 +1,11 @@
-// Picture file to texture: decode (platform/image_decode.h), report failures, make the
+// Picture file to texture: decode (image_decode.h), report failures, make the
 // texture with its whole mip chain (render/render.h), release the decoded image.
 // A picture that cannot be loaded still gets a valid texture: a small grey placeholder.
 #pragma once
 
 #include <string>
 
-#include "platform/image_decode.h"
+#include "texture/image_decode.h"
 #include "render/render.h"
 
 // Loads `name` (relative to the working directory, "\" separators allowed).

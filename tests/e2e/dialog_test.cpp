@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/setup_dialog.h"
-#include "platform/setup_dialog_gtk.h"
+#include "platform/setup_window.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The music heard at an output frame: the server hears what was handed over a queue's length
 // earlier, a seek is heard only once the music before it has played, and the end of the
 // music is heard only when its last frame is.
-#include "platform/heard_map.h"
+#include "platform/desktop/heard_map.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
-// Only the render layer and the platform's window code name GL: any other source that
-// calls a GL or GLU function, uses a GL constant or type, or includes the GL headers fails
-// here with its file and line.
+// Only the render layer and the platform (its GL header and each platform's window code)
+// name GL: any other source that calls a GL or GLU function, uses a GL constant or type, or
+// includes the GL headers fails here with its file and line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -12,10 +13,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The folders, under src, whose sources own GL.
+constexpr const char* GlOwners[] = {"render/", "platform/"};
+
 bool MayNameGl(const fs::path& relative) {
   const std::string path = relative.generic_string();
-  return path.starts_with("render/") || path == "platform/display.cpp" || path == "platform/display_browser.cpp" ||
-         path == "platform/display.h" || path == "platform/gl.h";
+  return std::ranges::any_of(GlOwners, [&](const char* owner) { return path.starts_with(owner); });
 }
 
 TEST(GlOwner, OnlyTheRenderLayerAndTheWindowCodeNameGl) {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/audio_reverb.h"
+#include "platform/desktop/audio_reverb.h"
 
 namespace {
 
