@@ -10,7 +10,7 @@
 
 #include "app/main_loop.h"
 #include "render/render.h"
-#include "segments/segment_schedule.h"
+#include "segments/timeline.h"
 
 namespace {
 

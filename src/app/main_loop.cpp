@@ -14,9 +14,8 @@
 #include "platform/pass_driver.h"
 #include "base/process_exit.h"
 #include "render/render.h"
-#include "segments/camera_cuts.h"
 #include "segments/load_assets.h"
-#include "segments/segment_schedule.h"
+#include "segments/timeline.h"
 #include "segments/timeline_pass.h"
 #include "sound/sound_player.h"
 
@@ -88,7 +87,7 @@ bool RunShowPass() {
   const uint64_t passStartUs = ReadWallClockUs();
   BeginPass(ReadFrameTimelineMs());
   for (const SegmentRow& row : SegmentSchedule) {
-    if (row.inWindow(TimelineMs)) row.draw(TimelineMs);
+    if (InWindow(row, TimelineMs)) row.draw(TimelineMs);
   }
   SoundUpdate();
   bool goOn = !Loop.frameHook || Loop.frameHook(TimelineMs);

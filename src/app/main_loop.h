@@ -5,7 +5,7 @@
 // steps (the window's events wait for the show); then the show starts (the start-up's StartShow hook: clock, music, playback keys,
 // offline hooks) and each pass pumps the window's events, reads the timeline clock once and
 // sets the pass's time from it (BeginPass: TimelineMs and SceneFrame), runs every segment of
-// the schedule (segments/segment_schedule.h) whose window holds TimelineMs, and presents the
+// the schedule (segments/timeline.h) whose window holds TimelineMs, and presents the
 // frame; it ends at TimelineEndMs (or --until) or on a quit. A paused show is a pass that
 // presents the kept picture again and draws nothing.
 #pragma once
@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "segments/data_set.h"
+#include "segments/timeline.h"
 #include "segments/timeline_pass.h"
 
 // Hooks of the offline modes (screenshot, capture, benchmark): called after the

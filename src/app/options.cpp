@@ -85,6 +85,7 @@ const OptionRule OptionRules[] = {
     {"--help", ValueKind::None, ""},
     {"-h", ValueKind::None, ""},
     {"--version", ValueKind::None, ""},
+    {"--timeline", ValueKind::None, ""},
     {"--data", ValueKind::Text, "DIR"},
     {"--mode", ValueKind::Mode, "WIDTHxHEIGHT[xBITS] with sides of 1 to 16384 and BITS 16 or 32"},
     {"--windowed", ValueKind::None, ""},
@@ -113,6 +114,7 @@ const OptionRule* FindOption(std::string_view name) {
 void ApplyFlag(std::string_view name, ProgramOptions& options) {
   if (name == "--help" || name == "-h") options.help = true;
   if (name == "--version") options.version = true;
+  if (name == "--timeline") options.timeline = true;
   if (name == "--windowed") options.fullScreen = false;
   if (name == "--fullscreen") options.fullScreen = true;
   if (name == "--no-vsync") options.vsync = false;
@@ -217,7 +219,7 @@ bool ParseOptions(const std::vector<std::string>& args, ProgramOptions& options,
   while (state.next < args.size()) {
     if (!ParseOne(state, options)) return false;
   }
-  if (options.help || options.version) return true;
+  if (options.help || options.version || options.timeline) return true;
   return CheckCombinations(args, options, error);
 }
 
@@ -228,6 +230,7 @@ std::string UsageText() {
          "\n"
          "  --help, -h              show this text and exit\n"
          "  --version               show the version and exit\n"
+         "  --timeline              print the timeline (segments, camera cuts, end) as JSON and exit\n"
          "  --data DIR              read the data set from DIR (default: the working directory,\n"
          "                          or the installed data set when it has no " + std::string(SoundtrackFile) + ")\n"
          "  --mode WxH[xBITS]       skip the setup dialog and use this mode (BITS 16 or 32, default 32)\n"

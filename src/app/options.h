@@ -10,6 +10,7 @@
 #include "render/render.h"
 #include "base/exit_codes.h"
 #include "segments/data_set.h"
+#include "segments/timeline.h"
 
 struct ScreenshotRequest {
   int32_t timelineMs = 0;
@@ -19,6 +20,7 @@ struct ScreenshotRequest {
 struct ProgramOptions {
   bool help = false;
   bool version = false;
+  bool timeline = false;       // --timeline: print the timeline as JSON
   std::string dataDir;         // --data; empty: the working directory (or the installed set)
   bool modeGiven = false;      // --mode skips the setup dialog
   int32_t width = 0, height = 0, colourBits = 32;

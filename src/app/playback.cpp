@@ -8,15 +8,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
-#include <vector>
 
 #include "app/playback_picture.h"
 #include "sync/clock.h"
 #include "platform/display.h"
 #include "render/render.h"
 #include "platform/key_queue.h"
-#include "segments/data_set.h"
-#include "segments/segment_schedule.h"
+#include "segments/timeline.h"
 #include "segments/timeline_pass.h"
 #include "segments/timeline_state.h"
 #include "sound/sound_player.h"
@@ -47,21 +45,6 @@ struct PlaybackState {
   double fps = 0;
 };
 PlaybackState Playback;
-
-// The first millisecond of every segment of the schedule, in timeline order.
-const std::vector<int32_t>& SegmentStarts() {
-  static const std::vector<int32_t> starts = [] {
-    std::vector<int32_t> found;
-    int previous = -1;
-    for (int32_t t = 0; t < TimelineEndMs; ++t) {
-      const int row = FindSegmentRow(t);
-      if (row >= 0 && row != previous) found.push_back(t);
-      previous = row;
-    }
-    return found;
-  }();
-  return starts;
-}
 
 // Moves music and clock to `t` (clamped at 0) with the state a run from there starts in.
 // Past the end only the clock moves: the next pass ends the show as its normal end does.
@@ -171,7 +154,6 @@ void StartPlayback(int32_t endMs) {
   Playback.enabled = true;
   Playback.endMs = endMs;
   Playback.fpsSince = ReadWallClockMs();
-  SegmentStarts();  // found once now rather than on the first key
   SaveLoadedState();
   SaveLoadedRenderState();
 }
@@ -211,16 +193,14 @@ void EndPlaybackPass() {
 }
 
 int32_t NextSegmentStartMs(int32_t t) {
-  const std::vector<int32_t>& starts = SegmentStarts();
-  auto next = std::upper_bound(starts.begin(), starts.end(), t);
-  return next == starts.end() ? TimelineEndMs : *next;
+  auto next = std::upper_bound(SegmentStarts.begin(), SegmentStarts.end(), t);
+  return next == SegmentStarts.end() ? TimelineEndMs : *next;
 }
 
 int32_t PreviousSegmentStartMs(int32_t t) {
-  const std::vector<int32_t>& starts = SegmentStarts();
   // The segment holding t (or the last one before a gap) is the one starting at or before t.
-  auto current = std::upper_bound(starts.begin(), starts.end(), t);
-  if (current - starts.begin() < 2) return 0;
+  auto current = std::upper_bound(SegmentStarts.begin(), SegmentStarts.end(), t);
+  if (current - SegmentStarts.begin() < 2) return 0;
   return *(current - 2);
 }
 

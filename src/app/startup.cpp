@@ -32,6 +32,7 @@
 #include "scene/scene_model.h"
 #include "scene/scene_utils.h"
 #include "segments/data_set.h"
+#include "segments/timeline.h"
 #include "sound/sound_player.h"
 
 namespace {
@@ -130,6 +131,10 @@ int RunOneShotOptions(const ProgramOptions& options) {
   }
   if (options.version) {
     std::printf("vantrelline %s\n", VANTRELLINE_VERSION);
+    return ExitSuccess;
+  }
+  if (options.timeline) {
+    std::fputs(FormatTimelineJson().c_str(), stdout);
     return ExitSuccess;
   }
   if (!options.dumpScene.empty()) {

@@ -3,16 +3,15 @@
 // Units: offsets and times in integer milliseconds; camera numbers count from 1, as the
 // camera scene files are numbered; a cut row counts from 0 (-1: no row passed yet).
 //
-// The terrain and the laboratory cut on the same 24 offsets of the data set (in time with
-// the music), counted from their own base times, each with its own camera column. A row
+// The terrain and the laboratory cut on the same 24 offsets of the timeline (in time with
+// the music), counted from their rows' base times, each with its own camera column. A row
 // applies once the segment time d exceeds its offset strictly, and the last passed row decides.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "segments/data_set.h"
+#include "segments/timeline.h"
 
 constexpr int TerrainCutCameras[CameraCutCount] = {4, 5, 3, 1, 3, 4, 3, 2, 3, 5, 3, 1,
                                                    3, 4, 3, 2, 4, 5, 1, 3, 4, 5, 4, 3};
@@ -34,7 +33,7 @@ constexpr int LabCutCamera(int row) { return row % LabCameraTurns + 1; }
 
 // Camera scene numbers in force at timeline time t.
 constexpr int TerrainCameraAt(int32_t t) {
-  const int row = LastCutRow(t - TerrainStartMs);
+  const int row = LastCutRow(t - TerrainCutBaseMs);
   return row < 0 ? FirstCutCamera : TerrainCutCameras[row];
 }
 constexpr int LabCameraAt(int32_t t) {
@@ -42,15 +41,24 @@ constexpr int LabCameraAt(int32_t t) {
   return row < 0 ? FirstCutCamera : LabCutCamera(row);
 }
 
-// The four fast replays of the terrain: [start, end) and the camera scene shown.
+// The four fast replays of the terrain, the schedule's TerrainReplay rows: [start, end) and
+// the camera scene shown.
 struct ReplayWindow {
   int32_t start;
   int32_t end;
   int camera;
 };
 constexpr int ReplayCount = 4;
-constexpr ReplayWindow ReplayWindows[ReplayCount] = {
-    {62500, 65650, 1}, {65650, 68800, 2}, {68800, 71950, 5}, {71950, 75100, 4}};
+constexpr int ReplayCameras[ReplayCount] = {1, 2, 5, 4};
+constexpr std::array<ReplayWindow, ReplayCount> ListReplayWindows() {
+  std::array<ReplayWindow, ReplayCount> windows{};
+  for (int k = 0; k < ReplayCount; ++k) {
+    const SegmentRow& row = NamedRow("TerrainReplay", k);
+    windows[k] = {row.startMs, row.endMs, ReplayCameras[k]};
+  }
+  return windows;
+}
+constexpr std::array<ReplayWindow, ReplayCount> ReplayWindows = ListReplayWindows();
 constexpr double ReplayMsPerFrame = 3.5;  // about eleven times the normal 38 ms
 
 // Index of the replay window holding t, or -1.
@@ -65,18 +73,3 @@ constexpr int FindReplayWindow(int32_t t) {
 constexpr float ReplayFrame(int32_t t, int32_t start) {
   return static_cast<float>((t - start) / ReplayMsPerFrame);
 }
-
-// The first timeline millisecond of every camera change of the terrain and the laboratory,
-// ascending: the terrain's cut rows (a row applies once past its offset), the replays'
-// starts, the laboratory's cut rows. The whole picture changes there, on a beat of the music.
-constexpr int CameraChangeCount = 2 * CameraCutCount + ReplayCount;
-constexpr std::array<int32_t, CameraChangeCount> ListCameraChanges() {
-  std::array<int32_t, CameraChangeCount> moments{};
-  int n = 0;
-  for (int k = 0; k < CameraCutCount; ++k) moments[n++] = TerrainStartMs + CameraCutOffsets[k] + 1;
-  for (const ReplayWindow& replay : ReplayWindows) moments[n++] = replay.start;
-  for (int k = 0; k < CameraCutCount; ++k) moments[n++] = LabCutBaseMs + CameraCutOffsets[k] + 1;
-  return moments;
-}
-inline constexpr std::array<int32_t, CameraChangeCount> CameraChanges = ListCameraChanges();
-static_assert(std::is_sorted(CameraChanges.begin(), CameraChanges.end()));

@@ -1,10 +1,11 @@
-// The contract between the timeline and its data set: the facts that the player, the
-// generator (tools/datagen) and the tests share. File names, counts, the fixed camera of the
-// greetings, the positions and object names the segments rely on, the camera-cut offsets
-// and the end of the timeline. Header only and free of GL, so the generator includes it.
+// The contract between the segments and their data set: the facts that the player, the
+// generator (tools/datagen) and the tests share. File names, counts, the length of the
+// camera flights, the fixed camera of the greetings, the positions and object names the
+// segments rely on; the times are the timeline's (segments/timeline.h). Header only and free
+// of GL, so the generator includes it.
 //
-// Units: timeline milliseconds; scene units with z up; scene frames of the segment's own
-// rate; camera and picture numbers count from 1, as the files are numbered.
+// Units: scene units with z up; scene frames of the segment's own rate; camera and picture
+// numbers count from 1, as the files are numbered.
 #pragma once
 
 #include <array>
@@ -14,32 +15,11 @@
 
 #include "scene/scene_model.h"
 
-// --- Time ----------------------------------------------------------------------------------
-
-// The timeline's last millisecond: the show ends here and the soundtrack is silent from here.
-inline constexpr int32_t TimelineEndMs = 200700;
-
-// The terrain's start: its fade-in begins, its camera cuts count from here, and it is the
-// scene frame 0 of the terrain flight and the laboratory.
-inline constexpr int32_t TerrainStartMs = 25000;
-// The scenes' normal frame: the terrain flight and the laboratory advance one scene frame
-// per SceneFrameMs of timeline time.
-inline constexpr double SceneFrameMs = 38.0;
-
-// The camera cuts of the terrain and the laboratory: the same 24 offsets, in time with the
-// music, counted from each segment's base time (TerrainStartMs and LabCutBaseMs). They come in pairs about 3.1 s apart (the
-// even rows start a pair), and the last two come singly.
-inline constexpr int CameraCutCount = 24;
-inline constexpr int32_t CameraCutOffsets[CameraCutCount] = {
-    2992,  3190,  6083,  6280,  9214,  9412,  12263, 12424, 15434, 15633, 18525, 18724,
-    21654, 21891, 24744, 24942, 27915, 28114, 31007, 31202, 34055, 34334, 35878, 37384};
-inline constexpr int CameraCutPairCount = 11;
-inline constexpr int32_t LabCutBaseMs = 87400;
-
-// Animation frames each camera flight spans (the segment's window at its frame rate fits in).
-inline constexpr int TerrainFlightFrames = 990;  // 25000..62500 ms at 38 ms a frame
-inline constexpr int LabFlightFrames = 980;      // 87600..124800 ms at 38 ms a frame
-inline constexpr int SmokeFlightFrames = 990;    // 149800..175400 ms at 26 ms a frame
+// Animation frames each camera flight spans: its segments' windows at their frame rates fit
+// in (segments/segment_ramps.h checks it).
+inline constexpr int TerrainFlightFrames = 990;
+inline constexpr int LabFlightFrames = 980;
+inline constexpr int SmokeFlightFrames = 990;
 
 // --- Files ---------------------------------------------------------------------------------
 // The data folder holds the soundtrack, the scenes' folder and the pictures' folder; the

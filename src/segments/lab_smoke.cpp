@@ -2,8 +2,8 @@
 // of smoke sinking from the ceiling outlets and widening as they fall, the frame overlay;
 // the fade segment draws the same and darkens it to black.
 //
-// Units: scene units, z up; the scene runs one frame per 26 ms from 149800 ms on, across
-// both windows.
+// Units: scene units, z up; the scene runs one frame per 26 ms from the smoke's start on,
+// across both windows (SmokeSceneFrame).
 #include <cstdint>
 
 #include "fx/particle_list.h"

@@ -12,10 +12,11 @@
 #include <cstdint>
 
 #include "segments/data_set.h"
+#include "segments/timeline.h"
 
 // Logo and title.
-constexpr int32_t LogoAssembleEndMs = 7500;
-constexpr int32_t LogoToTitleStartMs = 9600;
+constexpr int32_t LogoAssembleEndMs = NamedRow("LogoAssemble").endMs;
+constexpr int32_t LogoToTitleStartMs = NamedRow("LogoToTitle").startMs;
 constexpr double LogoRampMs = 7500.0;
 constexpr double LogoCopies = 10.0;  // ten additive copies sum to the whole picture
 
@@ -25,9 +26,9 @@ inline double LogoToTitleRamp(int32_t t) { return (t - LogoToTitleStartMs) / Log
 inline double LogoToTitleGrey(double u) { return (1.0 - u) / LogoCopies; }
 inline double LogoToTitleAmplitude(double u) { return LogoCopies * u; }
 
-// Terrain fade-in from TerrainStartMs: the landscape comes up (u) while the title goes (v).
-constexpr int32_t TerrainFadeMs = 500;
-constexpr int32_t TerrainFadeEndMs = TerrainStartMs + TerrainFadeMs;
+// Terrain fade-in over its window: the landscape comes up (u) while the title goes (v).
+constexpr int32_t TerrainFadeEndMs = NamedRow("TerrainFadeIn").endMs;
+constexpr int32_t TerrainFadeMs = TerrainFadeEndMs - TerrainStartMs;
 inline double TerrainFadeUp(int32_t t) { return static_cast<double>(t - TerrainStartMs) / TerrainFadeMs; }
 inline double TerrainFadeDown(int32_t t) { return static_cast<double>(TerrainFadeEndMs - t) / TerrainFadeMs; }
 
@@ -40,9 +41,11 @@ inline double RippleHeight(int32_t t, int i, int j) {
 // The spark camera's orbit angle: one revolution every 8000 ms.
 inline double SparkOrbitAngle(int32_t t) { return t * M_PI / 4000.0; }
 
-// Scene frames of the laboratory segments, from the milliseconds since the clock origin.
-constexpr int32_t LabStartMs = 87600;
-constexpr int32_t SmokeStartMs = 149800;
+// Scene frames of the laboratory segments, from the milliseconds since the clock origin:
+// the laboratory's from its window's start, the smoke's from LabSmoke's start on through
+// the fade.
+constexpr int32_t LabStartMs = NamedRow("LabVentilator").startMs;
+constexpr int32_t SmokeStartMs = NamedRow("LabSmoke").startMs;
 constexpr double SmokeMsPerFrame = 26.0;
 inline float LabSceneFrame(int32_t elapsedMs) {
   return static_cast<float>((static_cast<double>(elapsedMs) - LabStartMs) / SceneFrameMs);
@@ -54,12 +57,12 @@ inline float SmokeSceneFrame(int32_t elapsedMs) {
 inline float VentilatorAngleDegrees(float frame) { return static_cast<float>(2.0 * frame); }
 
 // Greetings: texture offset in s, -0.3 at the window's start, 0.95 at its end.
-constexpr int32_t GreetingsStartMs = 124800;
+constexpr int32_t GreetingsStartMs = NamedRow("GreetingsScroller").startMs;
 inline double GreetingsScroll(int32_t t) { return (t - GreetingsStartMs) / 20000.0 - 0.3; }
 
-// Smoke fade: alpha of the black quad, 0 at SmokeFadeStartMs, 1 when the credits begin.
-constexpr int32_t SmokeFadeStartMs = 174000;
-constexpr int32_t SmokeFadeMs = 1400;
+// Smoke fade: alpha of the black quad, 0 at its window's start, 1 when the credits begin.
+constexpr int32_t SmokeFadeStartMs = NamedRow("LabSmokeFade").startMs;
+constexpr int32_t SmokeFadeMs = NamedRow("LabSmokeFade").endMs - SmokeFadeStartMs;
 inline double SmokeFadeAlpha(int32_t t) { return static_cast<double>(t - SmokeFadeStartMs) / SmokeFadeMs; }
 
 // Credits: ten copies of grey level `grey` each, shaken by `amplitude`.
@@ -67,11 +70,12 @@ struct CreditsLook {
   double grey;
   double amplitude;
 };
-// The credits assemble over one ramp, hold for as long, and scatter over another.
-constexpr int32_t CreditsAssembleStartMs = SmokeFadeStartMs + SmokeFadeMs;
-constexpr int32_t CreditsRampMs = 8433;
-constexpr int32_t CreditsHoldStartMs = CreditsAssembleStartMs + CreditsRampMs;
-constexpr int32_t CreditsScatterStartMs = CreditsHoldStartMs + CreditsRampMs;
+// The credits assemble over their window, hold, and scatter over a ramp as long as the
+// assembly's.
+constexpr int32_t CreditsAssembleStartMs = NamedRow("CreditsAssemble").startMs;
+constexpr int32_t CreditsHoldStartMs = NamedRow("CreditsHold").startMs;
+constexpr int32_t CreditsRampMs = CreditsHoldStartMs - CreditsAssembleStartMs;
+constexpr int32_t CreditsScatterStartMs = NamedRow("CreditsScatter").startMs;
 constexpr double CreditsCopyGrey = 0.1;  // ten copies at 0.1 make the whole picture
 inline CreditsLook CreditsAssembleLook(int32_t t) {
   const double u = static_cast<double>(t - CreditsAssembleStartMs) / CreditsRampMs;
@@ -81,3 +85,8 @@ inline CreditsLook CreditsScatterLook(int32_t t) {
   const double u = static_cast<double>(t - CreditsScatterStartMs) / CreditsRampMs;
   return {CreditsCopyGrey * (1.0 - u), u};
 }
+
+// The camera flights hold every scene frame their segments show (data_set.h).
+static_assert((NamedRow("TerrainFlight").endMs - 1 - TerrainStartMs) / SceneFrameMs < TerrainFlightFrames);
+static_assert((NamedRow("LabVentilator").endMs - 1 - LabStartMs) / SceneFrameMs < LabFlightFrames);
+static_assert((NamedRow("LabSmokeFade").endMs - 1 - SmokeStartMs) / SmokeMsPerFrame < SmokeFlightFrames);

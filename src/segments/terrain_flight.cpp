@@ -43,7 +43,7 @@ void TerrainFadeIn(int32_t t) {
 
 void TerrainFlight(int32_t t) {
   // Before the first cut the terrain keeps the camera it was given while loading.
-  const int row = LastCutRow(t - TerrainStartMs);
+  const int row = LastCutRow(t - TerrainCutBaseMs);
   if (row >= 0) CopyCamera(Assets.TerrainScene, TerrainCameraScene(TerrainCutCameras[row]));
   TerrainPass(SceneFrame, 1.0f, 1.0f, 1.0f);
   SetColour(1.0f, 1.0f, 1.0f, 1.0f);

@@ -3,12 +3,12 @@
 // set once per pass by BeginPass, which the main loop and the tests share.
 //
 // Units: timeline milliseconds; scene frames of SceneFrameMs each, frame 0 at
-// TerrainStartMs (segments/data_set.h).
+// TerrainStartMs (segments/timeline.h).
 #pragma once
 
 #include <cstdint>
 
-#include "segments/data_set.h"
+#include "segments/timeline.h"
 
 extern int32_t TimelineMs;  // the pass's timeline time
 extern float SceneFrame;    // the pass's animation frame for the scene renderer

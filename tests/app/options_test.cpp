@@ -58,11 +58,13 @@ TEST(Options, ScreenshotsAreRepeatableAndOffline) {
   EXPECT_TRUE(IsOfflineRun(Parse({"--benchmark-json", "b.json"})));
 }
 
-TEST(Options, HelpAndVersionWin) {
+TEST(Options, HelpVersionAndTimelineWin) {
   EXPECT_TRUE(Parse({"--help"}).help);
   EXPECT_TRUE(Parse({"-h", "--windowed"}).help);
   EXPECT_TRUE(Parse({"--version"}).version);
   EXPECT_TRUE(Parse({"--version", "--windowed"}).version);
+  EXPECT_TRUE(Parse({"--timeline"}).timeline);
+  EXPECT_TRUE(Parse({"--timeline", "--windowed"}).timeline);
 }
 
 // Each bounded option at its extreme accepted value and at the first value past it.

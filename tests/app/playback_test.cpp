@@ -10,8 +10,7 @@
 #include "sync/clock.h"
 #include "platform/display.h"
 #include "platform/key_queue.h"
-#include "segments/data_set.h"
-#include "segments/segment_schedule.h"
+#include "segments/timeline.h"
 #include "segments/timeline_pass.h"
 #include "sound/sound_player.h"
 

@@ -24,7 +24,7 @@ int64_t MsToSample(double ms) { return std::llround(ms * SamplesPerMs); }
 TEST(SoundtrackGrid, EveryCutCarriesACymbalAndEveryPairStartsABar) {
   const std::vector<Bar> bars = BuildBars();
   const std::vector<NoteEvent> score = ComposeScore(bars);
-  for (int32_t base : {TerrainStartMs, LabCutBaseMs}) {
+  for (int32_t base : {TerrainCutBaseMs, LabCutBaseMs}) {
     for (int row = 0; row < CameraCutCount; ++row) {
       const int64_t cut = MsToSample(base + CameraCutOffsets[row]);
       const bool crash = std::any_of(score.begin(), score.end(), [&](const NoteEvent& e) {
@@ -192,7 +192,7 @@ TEST(SoundtrackFile, CutsLandOnOnsetsTwiceAsStrongAsAtRandomMoments) {
     return most;
   };
   double onCuts = 0;
-  for (int32_t base : {TerrainStartMs, LabCutBaseMs})
+  for (int32_t base : {TerrainCutBaseMs, LabCutBaseMs})
     for (int32_t offset : CameraCutOffsets) onCuts += strongest(base + offset) / (2 * CameraCutCount);
   std::mt19937 random(RandomSeed);
   double atRandom = 0;

@@ -18,6 +18,7 @@ import unittest
 from busy import CompileLoad
 from pulse import SILENT_PEAK, silent_gaps, start_server, window_peaks
 from sync_analysis import music_heard_at_end
+from show_timeline import read_timeline, segment
 from test_player import QUIT_LINE, base_env, find_window
 from xvfb import Xvfb
 
@@ -28,8 +29,9 @@ BYTES_PER_MS = 176.4
 RATIO_TOLERANCE = 0.01
 LONGEST_GAP_MS = 50
 IN_STEP_MS = 50            # music heard and picture's timeline at the end of a run
-SHOW_FROM_MS = 25000       # the terrain flight: music without rests
-SHOW_END_MS = 200700       # the timeline's normal end
+TIMELINE = read_timeline(PLAYER)
+SHOW_FROM_MS = segment(TIMELINE, "TerrainFadeIn")["start_ms"]  # the terrain: music without rests
+SHOW_END_MS = TIMELINE["end_ms"]  # the timeline's normal end
 LISTEN_S = 32              # real-time seconds of show heard
 STALL_MS = 500
 STALL_RUN_MS = 20000       # a run with a stall: the stall in its middle

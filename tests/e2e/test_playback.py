@@ -8,6 +8,7 @@ import tempfile
 import time
 import unittest
 
+from show_timeline import read_timeline
 from test_player import PLAYER, RENDERER, DATA, RUN_TIMEOUT_S, base_env, find_window
 from xvfb import Xvfb
 
@@ -20,7 +21,7 @@ WAIT_PAUSE_S = 0.4
 # running once it changes over this many: on a busy machine one frame (the first of the
 # show on the shader path above all) can take longer than one wait.
 STEADY_WAITS = 3
-TIMELINE_END_MS = 200700
+TIMELINE = read_timeline(PLAYER)
 STEP_FROM_MS = 100000  # the laboratory: its camera moves in every frame
 # The quit line pairs the last frame's time with the music position read when the quit is
 # taken, a whole pass later: on a busy machine a pass can take a few hundred ms, so the
@@ -163,13 +164,14 @@ class Playback(unittest.TestCase):
         self.assertAlmostEqual(ratio, BYTES_PER_MS, delta=BYTES_PER_MS / 100)
 
     def test_page_down_and_page_up_go_to_the_next_and_the_previous_segment_start(self):
-        # Segments start at 0, 7501, 9601 and 25001: three segments on, then one back.
-        (at_third,) = offline_frames(["--from", "9601"], [9601])
+        # Three segments on from the start, then one back: the third segment's start.
+        third = TIMELINE["segment_starts_ms"][2]
+        (at_third,) = offline_frames(["--from", str(third)], [third])
         run = PlayerRun(self)
         run.keys("space", "Home", "Next", "Next", "Next", "Prior")
         run.wait_for_picture(at_third, "the start of the third segment")
         ms, _, _ = run.quit()
-        self.assertEqual(ms, 9601)
+        self.assertEqual(ms, third)
 
     def test_a_step_after_a_pause_without_a_jump_is_one_sixtieth_on(self):
         # On the fixed-step clock frame k shows FROM + floor(k * 1000 / 60) ms. Paused on a
@@ -181,7 +183,8 @@ class Playback(unittest.TestCase):
         run.keys("period")
         run.wait_for_still(unlike=paused)
         ms, _, _ = run.quit()
-        frame_times = {STEP_FROM_MS + k * 1000 // 60 for k in range(1, (TIMELINE_END_MS - STEP_FROM_MS) * 60 // 1000)}
+        frames = (TIMELINE["end_ms"] - STEP_FROM_MS) * 60 // 1000
+        frame_times = {STEP_FROM_MS + k * 1000 // 60 for k in range(1, frames)}
         self.assertTrue(ms - 16 in frame_times, "the step showed %d ms, not a shown frame's time + 16" % ms)
 
     def test_jumps_and_steps_draw_what_a_run_started_there_draws(self):

@@ -24,8 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "segments/data_set.h"
-#include "segments/segment_schedule.h"
+#include "segments/timeline.h"
 
 extern char** environ;
 

@@ -23,8 +23,8 @@
 #include "scene/scene_model.h"
 #include "segments/load_assets.h"
 #include "segments/particle_pass.h"
-#include "segments/segment_schedule.h"
 #include "segments/segments.h"
+#include "segments/timeline.h"
 #include "segments/timeline_pass.h"
 #include "segments/timeline_state.h"
 #include "timeline_data_set.h"
@@ -287,10 +287,8 @@ TEST_F(Timeline, SparkBurstKeepsASteadyPopulation) {
 }
 
 TEST_F(Timeline, FixedStepRunThroughEveryWindow) {
-  const int32_t windowStarts[] = {0,      7501,   9601,   25001,  25501,  62500,  65650,  68800,  71950,
-                                  75101,  87601,  124801, 149801, 174001, 175401, 183834, 192267};
   constexpr int FramesPerWindow = 12;
-  for (int32_t from : windowStarts) {
+  for (int32_t from : SegmentStarts) {
     UseFixedStepClock(from, 60);
     for (int frame = 0; frame < FramesPerWindow; ++frame) {
       const int32_t t = static_cast<int32_t>(ReadClockMs());

@@ -9,44 +9,41 @@
 
 namespace {
 
-struct CameraCase {
-  int32_t t;
+// The camera in force one millisecond into a window, at the last millisecond of it, and at
+// a cut's offset (`past` 0) or just past it (1).
+struct CutCase {
+  int cut;
+  int32_t past;
   int camera;
 };
 
 TEST(CameraCuts, TerrainCameraAtCutBoundaries) {
-  const CameraCase cases[] = {
-      {25501, 2},           // before the first cut: the camera given while loading
-      {25000 + 2992, 2},    // a cut applies only once the offset is passed strictly
-      {25000 + 2993, 4},
-      {25000 + 3190, 4},
-      {25000 + 3191, 5},
-      {25000 + 12425, 2},
-      {25000 + 35879, 4},
-      {25000 + 37384, 4},   // row 23 still
-      {25000 + 37385, 3},   // row 24 holds to the end of the flight
-      {62499, 3},
+  const SegmentRow& flight = NamedRow("TerrainFlight");
+  EXPECT_EQ(TerrainCameraAt(flight.startMs + 1), 2);  // before the first cut: the camera given while loading
+  EXPECT_EQ(TerrainCameraAt(flight.endMs - 1), 3);    // the last cut holds to the end of the flight
+  const CutCase cases[] = {
+      {0, 0, 2},  // a cut applies only once the offset is passed strictly
+      {0, 1, 4}, {1, 0, 4}, {1, 1, 5}, {7, 1, 2}, {22, 1, 4}, {23, 0, 4}, {23, 1, 3},
   };
-  for (const CameraCase& c : cases) EXPECT_EQ(TerrainCameraAt(c.t), c.camera) << "t = " << c.t;
+  for (const CutCase& c : cases) {
+    EXPECT_EQ(TerrainCameraAt(TerrainCutBaseMs + CameraCutOffsets[c.cut] + c.past), c.camera)
+        << "cut " << c.cut << " + " << c.past;
+  }
 }
 
 TEST(CameraCuts, LabCamerasTakeTurnsFromTheirOwnBase) {
-  const CameraCase cases[] = {
-      {87601, 2},
-      {87400 + 2992, 2},
-      {87400 + 2993, 1},
-      {87400 + 3191, 2},
-      {87400 + 6084, 3},
-      {87400 + 6281, 4},
-      {87400 + 9215, 1},
-      {87400 + 34335, 2},   // row 22 holds 1544 ms
-      {87400 + 35878, 2},
-      {87400 + 35879, 3},
-      {87400 + 37384, 3},
-      {87400 + 37385, 4},
-      {124799, 4},
+  const SegmentRow& lab = NamedRow("LabVentilator");
+  EXPECT_EQ(LabCameraAt(lab.startMs + 1), 2);
+  EXPECT_EQ(LabCameraAt(lab.endMs - 1), 4);
+  const CutCase cases[] = {
+      {0, 0, 2}, {0, 1, 1}, {1, 1, 2}, {2, 1, 3}, {3, 1, 4}, {4, 1, 1},
+      {21, 1, 2}, {22, 0, 2},  // cut 21 holds 1544 ms
+      {22, 1, 3}, {23, 0, 3}, {23, 1, 4},
   };
-  for (const CameraCase& c : cases) EXPECT_EQ(LabCameraAt(c.t), c.camera) << "t = " << c.t;
+  for (const CutCase& c : cases) {
+    EXPECT_EQ(LabCameraAt(LabCutBaseMs + CameraCutOffsets[c.cut] + c.past), c.camera)
+        << "cut " << c.cut << " + " << c.past;
+  }
 }
 
 TEST(Replays, WindowsIncludeTheirStartAndExcludeTheirEnd) {

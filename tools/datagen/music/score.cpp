@@ -67,20 +67,20 @@ std::vector<Bar> BuildBars() {
   // The grid of each cut segment starts one cut pair (two bars) before its first pair; from
   // there every pair spans two bars up to the next pair, so each pair's first cut falls on a
   // downbeat exactly (the tempo follows the table's wobble of a few per cent at most).
-  const double terrainAnchor = TerrainStartMs + line.firstMs - line.spacingMs;
+  const double terrainAnchor = TerrainCutBaseMs + line.firstMs - line.spacingMs;
   const double labAnchor = LabCutBaseMs + line.firstMs - line.spacingMs;
 
   // The laboratory's first bar starts on the grid's second beat, just after the picture
-  // changes at 87600 ms, and is a 3/4 bar; the last bar of both grids stretches to 5/4 to
+  // changes to the laboratory, and is a 3/4 bar; the last bar of both grids stretches to 5/4 to
   // reach the next section's start.
   std::vector<Block> blocks = {
       {Section::Intro, 0, HitMs, Bars(5)},
       {Section::Hit, HitMs, BuildMs, Bars(1)},
       {Section::Build, BuildMs, terrainAnchor, Bars(10)},
-      {Section::Terrain, terrainAnchor, TerrainStartMs + CutPairOffsetsMs[0], Bars(2)},
+      {Section::Terrain, terrainAnchor, TerrainCutBaseMs + CutPairOffsetsMs[0], Bars(2)},
   };
-  AppendCutPairs(Section::Terrain, TerrainStartMs, blocks);
-  blocks.push_back({Section::Terrain, TerrainStartMs + CutPairOffsetsMs[LastCutPair], ReplayMs, {4, 5}});
+  AppendCutPairs(Section::Terrain, TerrainCutBaseMs, blocks);
+  blocks.push_back({Section::Terrain, TerrainCutBaseMs + CutPairOffsetsMs[LastCutPair], ReplayMs, {4, 5}});
   blocks.push_back({Section::Replay, ReplayMs, BreakdownMs, Bars(8)});
   blocks.push_back({Section::Breakdown, BreakdownMs, labAnchor + beatMs, Bars(8)});
   blocks.push_back({Section::Lab, labAnchor + beatMs, LabCutBaseMs + CutPairOffsetsMs[0], {3, 4}});

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "music/synth.h"
-#include "segments/data_set.h"
+#include "segments/timeline.h"
 
 enum class Section { Intro, Hit, Build, Terrain, Replay, Breakdown, Lab, Greetings, Smoke, Credits };
 
@@ -24,8 +24,8 @@ struct Bar {
   int beats;           // beats in this bar (3, 4 or 5)
 };
 
-// The camera cuts that the music follows: the first cut of each pair, in ms after the start of
-// the terrain flight (TerrainStartMs) and again after LabCutBaseMs in the laboratory.
+// The camera cuts that the music follows: the first cut of each pair, in ms after the terrain
+// flight's cut base (TerrainCutBaseMs) and again after the laboratory's (LabCutBaseMs).
 inline constexpr std::array<double, CameraCutPairCount> CutPairOffsetsMs = [] {
   std::array<double, CameraCutPairCount> offsets{};
   for (int k = 0; k < CameraCutPairCount; ++k) offsets[k] = CameraCutOffsets[2 * k];
@@ -42,7 +42,7 @@ inline constexpr int CutMomentCount = 2 * CameraCutCount;
 inline constexpr std::array<CutMoment, CutMomentCount> CutMoments = [] {
   std::array<CutMoment, CutMomentCount> moments{};
   for (int k = 0; k < CameraCutCount; ++k) {
-    moments[k] = {static_cast<double>(TerrainStartMs + CameraCutOffsets[k]), k};
+    moments[k] = {static_cast<double>(TerrainCutBaseMs + CameraCutOffsets[k]), k};
     moments[CameraCutCount + k] = {static_cast<double>(LabCutBaseMs + CameraCutOffsets[k]), k};
   }
   return moments;

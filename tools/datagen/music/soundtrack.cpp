@@ -15,7 +15,8 @@ namespace {
 
 constexpr double SamplesPerMs = SampleRate / 1000.0;
 constexpr float MasterGain = 0.37f;
-constexpr double FadeStartMs = 195700;      // the outro's last five seconds fade to silence
+constexpr double FadeMs = 5000;             // the outro's last five seconds fade to silence
+constexpr double FadeStartMs = FadeEndMs - FadeMs;
 constexpr double DcBlockPole = 0.9995;      // one-pole high-pass at about 3.5 Hz
 constexpr double LimiterLookaheadMs = 1.5;
 constexpr double LimiterReleaseMs = 120;

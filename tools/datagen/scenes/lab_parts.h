@@ -5,8 +5,8 @@
 // turns itself; three tall glass tubes that the bubbles rise in; four smoke outlets in the
 // ceiling; and the camera flights over it.
 //
-// Units: scene units, z up; floor at z = 0, ceiling at RoomTop. Camera frames 0..980
-// (38 ms each) and 0..990 for the smoke camera (26 ms each). Clip distances in units of
+// Units: scene units, z up; floor at z = 0, ceiling at RoomTop. Camera frames
+// 0..LabFlightFrames and 0..SmokeFlightFrames for the smoke camera. Clip distances in units of
 // 10000 scene units (the renderer's world scale). Field of view: vertical, radians.
 //
 // The laboratory's sources share this header: the room's layout, the baked light
