@@ -1,5 +1,5 @@
-// The program's exit codes, one name per case of the README's list ("Exit codes"; the
-// capture section adds the failed output). Header only: every layer may include it.
+// The program's exit codes, one name per case of the README's list ("Exit codes and
+// messages"). Header only: every layer may include it.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 // and --version.
 constexpr int ExitSuccess = 0;
 // 3: the sound start-up error ("BASS init error ( 2 )" when no audio device opens, then a
-// sentence with the reason and --no-sound). It ended with 0 once, a failure read as success.
+// sentence with the reason and --no-sound): a failure, never 0.
 constexpr int ExitSoundStartError = 3;
 // 0: a scene drawn without camera tracks, after its message box.
 constexpr int ExitNoCameraScene = 0;

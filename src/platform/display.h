@@ -1,7 +1,7 @@
-// The output window and its OpenGL context, on SDL2: windowed or full screen (with the
-// display-mode change where the desktop has the mode, undone on every way out), the pixel
-// format request (colour and depth sizes, the closest available accepted), buffer swaps and
-// input. Escape, the close box and the window manager's close set QuitRequested and post the
+// The output window and its OpenGL context (on the desktop SDL2's window; in the page the
+// canvas): windowed or full screen (with the display-mode change where the desktop has the
+// mode, undone on every way out), the pixel format request (colour and depth sizes, the
+// closest available accepted), buffer swaps and input. Escape, the close box and the window manager's close set QuitRequested and post the
 // quit message; F11 and Alt+Enter toggle full screen at the desktop's resolution. Whatever
 // size the window has (resized, or full screen without the mode), the show draws the chosen
 // width x height, scaled to fill the window with its aspect kept.
@@ -40,16 +40,6 @@ void HoldWindowChanges(bool hold);
 
 // Points glReadPixels at the picture of the frame just drawn (chosen size, never scaled).
 void SelectPictureForReading();
-
-// The largest rectangle of the picture's aspect inside an area, centred (pixels; x, y of
-// its lower-left corner). The scaled picture of a window or screen of another size.
-struct ScaledRect {
-  int32_t x = 0;
-  int32_t y = 0;
-  int32_t width = 0;
-  int32_t height = 0;
-};
-ScaledRect FitPicture(int32_t pictureWidth, int32_t pictureHeight, int32_t areaWidth, int32_t areaHeight);
 
 // The chosen size in pixels (the picture every frame draws), set when the window opens.
 int32_t DisplayWidth();

@@ -16,10 +16,7 @@ struct KeyEvent {
 // The queue keeps the last KeyQueueCapacity presses; older ones are dropped.
 constexpr size_t KeyQueueCapacity = 64;
 
-// Called by the window's event pump for every key press (SDL's key code); keys that are
-// not passed on are ignored.
-void QueueKeyPress(int32_t keyCode, bool repeat);
-// Queues a playback key (the browser's key handler, which names keys its own way).
+// Queues a playback key (the window's key handler, which names keys its platform's way).
 void QueueKey(KeyPress key, bool repeat);
 // The oldest press not taken yet; false when there is none.
 bool TakeKeyPress(KeyEvent& event);

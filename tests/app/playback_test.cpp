@@ -9,6 +9,7 @@
 #include "common/gl_test_context.h"
 #include "sync/clock.h"
 #include "platform/display.h"
+#include "platform/desktop/key_codes.h"
 #include "platform/key_queue.h"
 #include "segments/timeline.h"
 #include "segments/timeline_pass.h"

@@ -4,6 +4,7 @@
 
 #include <array>
 
+#include "platform/desktop/picture_fit.h"
 #include "platform/display.h"
 #include "platform/gl.h"
 

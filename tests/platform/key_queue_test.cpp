@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_keycode.h>
 
+#include "platform/desktop/key_codes.h"
 #include "platform/key_queue.h"
 
 namespace {

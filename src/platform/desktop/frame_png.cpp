@@ -12,10 +12,9 @@
 #include <memory>
 
 namespace {
-// The "sub" row filter, then libdeflate's fastest level: measured on 100 frames of the
-// terrain at 640x480, compressing took 4.3 ms a frame for 304 KB, against 7.5 ms and 327 KB
-// with zlib's run-length strategy after the same filter (and 64 ms and 279 KB at libpng's
-// defaults).
+// The "sub" row filter, then libdeflate's fastest level: a capture writes every frame, so the
+// time a frame takes counts for more than the last few per cent of its size
+// (docs/capture.md has the figures).
 constexpr int DeflateLevel = 1;
 constexpr uint8_t SubFilter = 1;
 constexpr uint8_t PngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

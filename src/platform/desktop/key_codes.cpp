@@ -1,4 +1,5 @@
-// The playback keys among SDL's key codes (platform/key_queue.h).
+#include "platform/desktop/key_codes.h"
+
 #include <SDL2/SDL_keycode.h>
 
 #include "platform/key_queue.h"
