@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -26,9 +27,10 @@ int ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_
       bytes.reserve(static_cast<size_t>(info.st_size));
     }
   }
-  std::vector<uint8_t> chunk(ReadChunkBytes);
+  // Left uninitialised: read() fills what is used of it.
+  const std::unique_ptr<uint8_t[]> chunk(new uint8_t[ReadChunkBytes]);
   while (code == 0) {
-    const ssize_t got = ::read(fd, chunk.data(), chunk.size());
+    const ssize_t got = ::read(fd, chunk.get(), ReadChunkBytes);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       code = errno;
@@ -37,7 +39,7 @@ int ReadWholeFile(const std::string& path, uint64_t maxBytes, std::vector<uint8_
     } else if (bytes.size() + static_cast<size_t>(got) > maxBytes) {
       code = FileReadTooLarge;
     } else {
-      bytes.insert(bytes.end(), chunk.data(), chunk.data() + got);
+      bytes.insert(bytes.end(), chunk.get(), chunk.get() + got);
     }
   }
   if (::close(fd) != 0 && code == 0) code = errno;
