@@ -161,6 +161,11 @@
     modes.value = Module._vantrelline_default_mode();
     const panel = element('start-panel');
     panel.hidden = false;
+    // The drawing context is made while the panel waits (once the panel is on screen), so the
+    // Start click does not wait for it; after an early click the program makes it.
+    requestAnimationFrame(() => setTimeout(() => {
+      if (!panel.hidden) Module._vantrelline_prepare_display();
+    }));
     element('exit').onclick = () => {
       panel.hidden = true;
       finish(0);

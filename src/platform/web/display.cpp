@@ -76,17 +76,11 @@ EM_BOOL OnContextLost(int, const void*, void*) {
   return EM_TRUE;
 }
 
-}  // namespace
-
-void SetDisplayOptions(const DisplayOptions& options) { Display.options = options; }
-
-// The form (window or full screen) is the page's: its start panel asks for full screen on
-// the Start click, the only moment the browser allows it. Colour bits do not apply: WebGL
-// draws 8 bits a channel.
-void CreateDisplayWindow(int32_t width, int32_t height, int32_t, bool, bool) {
-  Display.width = width;
-  Display.height = height;
-  emscripten_set_canvas_element_size(CanvasSelector, width, height);
+// The canvas's WebGL 2 context, made once: while the page's start panel waits when the page
+// asks for it (vantrelline_prepare_display), else by CreateDisplayWindow. Not above 0 when the
+// browser gives none.
+EMSCRIPTEN_WEBGL_CONTEXT_HANDLE MakeContext() {
+  if (Display.context > 0) return Display.context;
   EmscriptenWebGLContextAttributes attributes;
   emscripten_webgl_init_context_attributes(&attributes);
   attributes.majorVersion = WebGlMajorVersion;
@@ -99,7 +93,21 @@ void CreateDisplayWindow(int32_t width, int32_t height, int32_t, bool, bool) {
   // browser offers takes longer than the rest of the context's creation.
   attributes.enableExtensionsByDefault = EM_FALSE;
   Display.context = emscripten_webgl_create_context(CanvasSelector, &attributes);
-  if (Display.context <= 0) FatalDisplayError("This browser cannot draw the show: it offers no WebGL 2.");
+  return Display.context;
+}
+
+}  // namespace
+
+void SetDisplayOptions(const DisplayOptions& options) { Display.options = options; }
+
+// The form (window or full screen) is the page's: its start panel asks for full screen on
+// the Start click, the only moment the browser allows it. Colour bits do not apply: WebGL
+// draws 8 bits a channel.
+void CreateDisplayWindow(int32_t width, int32_t height, int32_t, bool, bool) {
+  Display.width = width;
+  Display.height = height;
+  emscripten_set_canvas_element_size(CanvasSelector, width, height);
+  if (MakeContext() <= 0) FatalDisplayError("This browser cannot draw the show: it offers no WebGL 2.");
   emscripten_webgl_make_context_current(Display.context);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
   emscripten_set_webglcontextlost_callback(CanvasSelector, nullptr, EM_TRUE, OnContextLost);
@@ -140,3 +148,11 @@ void UseChosenSize(int32_t width, int32_t height) {
   Display.width = width;
   Display.height = height;
 }
+
+extern "C" {
+
+// Called by the page (web/page.js) while its start panel waits, so that the Start click does
+// not wait for the context's creation. A failure is left for CreateDisplayWindow to report.
+EMSCRIPTEN_KEEPALIVE void vantrelline_prepare_display() { MakeContext(); }
+
+}  // extern "C"
