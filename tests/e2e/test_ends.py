@@ -19,6 +19,7 @@ import threading
 import time
 import unittest
 
+from show_timeline import read_timeline, segment
 from test_player import PLAYER, RENDERER, base_env, data_copy, find_window, without_sound_device
 from xvfb import Xvfb
 
@@ -41,7 +42,10 @@ LOST_DISPLAY_LINE = "vantrelline: the connection to the display was lost"
 WINDOWED = ["--mode", "640x480", "--windowed"]
 SERVER_MODE = "1024x768"  # the size of a default Xvfb server's screen
 FIRST_SCENE = os.path.join("3ddata", "terep1cam.3dv")  # the loading phase reads it first
-NO_CAMERA_SCENE = os.path.join("3ddata", "terep2cam.3dv")  # drawn from 25500 ms on
+NO_CAMERA_SCENE = os.path.join("3ddata", "terep2cam.3dv")  # the terrain's camera from its fade-in on
+TIMELINE = read_timeline(PLAYER)
+# A run from here meets the normal end soon.
+NEAR_THE_END_MS = TIMELINE["end_ms"] - 1200
 
 # A scene file with a header and no camera keys: 2 format bytes, a 256-byte name, three
 # counts, field of view, near and far plane, the two camera key counts.
@@ -205,12 +209,13 @@ class Ends(unittest.TestCase):
 
     def test_rendering_error_mid_show(self):
         data = data_copy(self.tmp, {NO_CAMERA_SCENE: SCENE_WITHOUT_CAMERA})
-        code, out, err = self.finish(self.start(WINDOWED + ["--from", "25100"], data))
+        fade_in = segment(TIMELINE, "TerrainFadeIn")["first_ms"]
+        code, out, err = self.finish(self.start(WINDOWED + ["--from", str(fade_in)], data))
         self.assertEqual(code, EXIT_RENDERING_ERROR, err)
         self.assertIn("Rendering error", err)
 
     def test_normal_end(self):
-        code, out, err = self.finish(self.start(WINDOWED + ["--from", "199500"]))
+        code, out, err = self.finish(self.start(WINDOWED + ["--from", str(NEAR_THE_END_MS)]))
         self.assertEqual(code, EXIT_USER_OR_END, err)
         self.assertNotRegex(out, r"(?m)^[0-9]+ [0-9]+ [0-9.]+$")  # no quit line
 

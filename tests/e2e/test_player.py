@@ -180,6 +180,7 @@ class NoDisplay(unittest.TestCase):
             (["--version"], 0, "vantrelline ", ""),
             (["--version", "--windowed"], 0, "vantrelline ", ""),
             (["--help"], 0, "--screenshot MS:FILE.png", ""),
+            (["--timeline", "--windowed"], 0, '"end_ms": ', ""),
             (["--data", "/nonexistent-data-dir"], 2, "", "--data"),
         ]
         for args, code, out, err in cases:

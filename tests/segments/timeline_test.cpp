@@ -64,9 +64,9 @@ TEST(SegmentSchedule, WindowsNeverOverlap) {
 
 TEST(SegmentSchedule, RowsInEvaluationOrder) {
   const char* const order[SegmentRowCount] = {
-      "TerrainFlight",  "TerrainReplay",     "TerrainReplay", "TerrainReplay", "TerrainReplay", "LogoAssemble",
-      "LogoHold",       "LogoToTitle",       "TerrainFadeIn", "WaveGridBurst", "LabVentilator", "GreetingsScroller",
-      "LabSmoke",       "LabSmokeFade",      "CreditsAssemble", "CreditsScatter", "CreditsHold"};
+      "TerrainFlight", "TerrainReplay", "TerrainReplay", "TerrainReplay", "TerrainReplay", "LogoAssemble",
+      "LogoHold", "LogoToTitle", "TerrainFadeIn", "WaveGridBurst", "LabVentilator", "GreetingsScroller",
+      "LabSmoke", "LabSmokeFade", "CreditsAssemble", "CreditsScatter", "CreditsHold"};
   for (int row = 0; row < SegmentRowCount; ++row) EXPECT_STREQ(SegmentSchedule[row].name, order[row]) << row;
   EXPECT_EQ(TimelineEndMs, 200700);
 }
