@@ -15,8 +15,8 @@
 
 constexpr int TerrainCutCameras[CameraCutCount] = {4, 5, 3, 1, 3, 4, 3, 2, 3, 5, 3, 1,
                                                    3, 4, 3, 2, 4, 5, 1, 3, 4, 5, 4, 3};
-// The camera in force before the first cut: the terrain was given camera scene 2 while
-// loading; the laboratory copies its camera 2 every frame.
+// The camera in force before the first cut: the loading phase gives it to the terrain; the
+// laboratory copies it every frame until its first cut.
 constexpr int FirstCutCamera = 2;
 constexpr int LabCameraTurns = 4;  // laboratory rows take cameras 1, 2, 3, 4, 1, ...
 

@@ -13,6 +13,7 @@
 #include "platform/display.h"
 #include "scene/scene_file.h"
 #include "scene/scene_utils.h"
+#include "segments/camera_cuts.h"
 #include "segments/particle_pass.h"
 #include "texture/texture_loader.h"
 
@@ -23,8 +24,6 @@ namespace {
 // Names as the program spells them: "3ddata\\NAME" and "texture\\NAME".
 std::string SceneFileName(const std::string& file) { return std::string(SceneFolder) + "\\" + file; }
 std::string PictureFileName(const std::string& file) { return std::string(PictureFolder) + "\\" + file; }
-
-constexpr int TerrainStartCamera = 2;
 
 // Camera shake: each eye key moves by Random(100) / 55 (0 to 1.8 units) in x, y and z.
 constexpr int32_t ShakeRange = 100;
@@ -129,7 +128,8 @@ constexpr void (*LoadingSteps[])() = {
     [] {
       BuildNoiseTextures();
       ClampSkyBox(Assets.TerrainScene);
-      CopyCamera(Assets.TerrainScene, Assets.TerrainCameraScenes[TerrainStartCamera - 1]);
+      // The terrain holds the camera in force before its first cut until that cut.
+      CopyCamera(Assets.TerrainScene, Assets.TerrainCameraScenes[FirstCutCamera - 1]);
       for (Scene& cameraScene : Assets.TerrainCameraScenes) CameraShake(cameraScene);
     },
     [] {
