@@ -250,7 +250,9 @@ class Benchmark(unittest.TestCase):
             result = run(["--mode", "160x120", "--fps", "20", "--benchmark", "--benchmark-json",
                           json_path] + SPAN)
             self.assertEqual(result.returncode, 0, result.stderr)
-            names = [line.split()[0] for line in result.stdout.splitlines()[1:-1]]
+            lines = result.stdout.splitlines()
+            self.assertTrue(lines[0].startswith("loading "), lines[0])
+            names = [line.split()[0] for line in lines[2:-1]]
             self.assertEqual(names, ["LogoToTitle", "(gap)", "TerrainFadeIn", "(gap)", "TerrainFlight"])
             with open(json_path) as f:
                 report = json.load(f)
