@@ -34,10 +34,7 @@ enum class Phase {
 };
 
 struct MainLoopState {
-  FrameHook frameHook;
-  std::function<void()> startShow;
-  int32_t endMs = TimelineEndMs;
-  int normalEndExitCode = ExitTimelineEnd;
+  RunDescription run;
   Phase phase = Phase::LoadingScreen;
   int nextLoadingStep = 0;
   bool quitWhileLoading = false;  // answered before the show's first frame
@@ -75,7 +72,8 @@ void RunLoadingPass() {
     return;
   }
   HoldWindowChanges(false);
-  if (Loop.startShow) Loop.startShow();
+  if (Loop.run.startShow) Loop.run.startShow();
+  if (Loop.run.offline.showStart) Loop.run.offline.showStart();
   Loop.phase = Phase::Show;
 }
 
@@ -90,7 +88,7 @@ bool RunShowPass() {
     if (InWindow(row, TimelineMs)) row.draw(TimelineMs);
   }
   SoundUpdate();
-  bool goOn = !Loop.frameHook || Loop.frameHook(TimelineMs);
+  bool goOn = !Loop.run.offline.frameDrawn || Loop.run.offline.frameDrawn(TimelineMs);
   EndPlaybackPass();
   FlushDraws();
   // A frame held for its cut is finished first, so that it shows the moment it is let go.
@@ -102,21 +100,16 @@ bool RunShowPass() {
   PresentFrame();
   NotePassDurationUs(ReadWallClockUs() - passStartUs - heldUs);
   AdvanceFixedStepClock();
-  if (QuitRequested || !goOn) return EndPasses(Loop.normalEndExitCode);
-  if (TimelineMs >= Loop.endMs) {
+  if (QuitRequested || !goOn) return EndPasses(Loop.run.normalEndExitCode);
+  if (TimelineMs >= Loop.run.endMs) {
     // The picture is read a frame ahead of the sound; the last of the music is let through.
-    if (MusicClockActive()) WaitUntilMusicHeard(static_cast<uint32_t>(Loop.endMs));
-    return EndPasses(Loop.normalEndExitCode);
+    if (MusicClockActive()) WaitUntilMusicHeard(static_cast<uint32_t>(Loop.run.endMs));
+    return EndPasses(Loop.run.normalEndExitCode);
   }
   return true;
 }
 
 }  // namespace
-
-void SetFrameHook(FrameHook hook) { Loop.frameHook = std::move(hook); }
-void SetTimelineEnd(int32_t endMs) { Loop.endMs = endMs; }
-void SetNormalEndExitCode(int exitCode) { Loop.normalEndExitCode = exitCode; }
-void SetShowStart(std::function<void()> startShow) { Loop.startShow = std::move(startShow); }
 
 std::string FormatQuitLine(int32_t timelineMs, uint32_t position, uint32_t secondPosition) {
   // Before the first timed frame the ratio has no value; it is printed as 0.
@@ -161,7 +154,8 @@ bool RunOnePass() {
 int PassesExitCode() { return Loop.exitCode; }
 bool LastPassIdle() { return Loop.idle; }
 
-void RunMainLoop() {
+void RunMainLoop(RunDescription run) {
+  Loop.run = std::move(run);
   if (PassDriverHoldsFrames) SetPictureCuts(CameraChanges);
   DrivePasses({.runPass = RunOnePass,
                .exitCode = PassesExitCode,

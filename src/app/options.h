@@ -9,13 +9,9 @@
 
 #include "render/render.h"
 #include "base/exit_codes.h"
+#include "offline/screenshots.h"
 #include "segments/data_set.h"
 #include "segments/timeline.h"
-
-struct ScreenshotRequest {
-  int32_t timelineMs = 0;
-  std::string file;
-};
 
 struct ProgramOptions {
   bool help = false;

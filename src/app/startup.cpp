@@ -7,21 +7,17 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
-#include "app/benchmark.h"
-#include "app/capture_benchmark.h"
-#include "app/frame_grab.h"
 #include "app/main_loop.h"
 #include "app/playback.h"
 #include "app/setup_dialog.h"
-#include "app/video_capture.h"
 #include "platform/audio_drivers.h"
 #include "sync/clock.h"
 #include "platform/display.h"
@@ -29,6 +25,10 @@
 #include "render/render.h"
 #include "platform/message_box.h"
 #include "base/process_exit.h"
+#include "offline/benchmark.h"
+#include "offline/capture_benchmark.h"
+#include "offline/screenshots.h"
+#include "offline/video_capture.h"
 #include "scene/scene_model.h"
 #include "scene/scene_utils.h"
 #include "segments/data_set.h"
@@ -55,25 +55,6 @@ bool EnterDataDirectory(const ProgramOptions& options, std::string& error) {
   std::filesystem::path installed(VANTRELLINE_INSTALLED_DATA_DIR);
   if (std::filesystem::exists(installed / SoundtrackFile, ignored)) return EnterDirectory(installed, error);
   return true;
-}
-
-// Saves the first frame at or after each requested time; false after the last one.
-FrameHook MakeScreenshotHook(std::vector<ScreenshotRequest> shots) {
-  std::stable_sort(shots.begin(), shots.end(),
-                   [](const ScreenshotRequest& a, const ScreenshotRequest& b) { return a.timelineMs < b.timelineMs; });
-  return [shots = std::move(shots), next = size_t{0}, frame = FrameImage{}](int32_t timelineMs) mutable {
-    bool grabbed = false;
-    for (; next < shots.size() && timelineMs >= shots[next].timelineMs; ++next) {
-      if (!grabbed) GrabFrame(frame);
-      grabbed = true;
-      std::string error;
-      if (!WriteFramePng(shots[next].file, frame, error)) {
-        std::fprintf(stderr, "vantrelline: --screenshot: %s\n", error.c_str());
-        ExitProgram(ExitOutputError);
-      }
-    }
-    return next < shots.size();
-  };
 }
 
 // The display mode: --mode, the offline default, or the setup dialog (false: Exit).
@@ -166,28 +147,60 @@ ProgramOptions WithAbsoluteOutputPaths(ProgramOptions options) {
   return options;
 }
 
-// Starts a --capture: checked before the window opens, so a bad path fails at once.
-bool StartCaptureMode(const ProgramOptions& options, int32_t fps, std::string& error) {
-  CaptureRequest request;
-  request.path = options.capturePath;
-  request.width = Settings.width;
-  request.height = Settings.height;
-  request.fps = fps;
+// What --benchmark-capture's child runs share with this one.
+CaptureBenchmarkRequest DescribeCaptureBenchmark(const ProgramOptions& options) {
+  CaptureBenchmarkRequest request;
+  request.modeGiven = options.modeGiven;
+  request.width = options.width;
+  request.height = options.height;
+  request.colourBits = options.colourBits;
   request.fromMs = options.fromMs;
   request.untilMs = options.untilMs;
-  request.musicFile = ResolveDataPath(SoundtrackFile);
-  return StartCapture(request, error);
+  request.fps = options.fps;
+  request.jsonPath = options.benchmarkJson;
+  return request;
 }
 
-// The frame hooks of the other offline modes, installed right before the first frame so
-// the benchmark's frame times do not count the loading (it reports that apart, from
-// programStart).
-void StartMeasuringModes(const ProgramOptions& options, std::chrono::steady_clock::time_point programStart) {
+// The offline mode's hooks (none for the show). A --capture starts here, before the window
+// opens, so a bad path fails at once; false with the reason when it cannot. The benchmark
+// times its frames from the show's start and its loading apart, from programStart.
+bool MakeOfflineHooks(const ProgramOptions& options, int32_t fps, std::chrono::steady_clock::time_point programStart,
+                      OfflineHooks& hooks, std::string& error) {
   if (options.benchmark) {
-    StartBenchmark(options.untilMs, options.benchmarkJson, programStart);
+    hooks = MakeBenchmarkHooks(options.untilMs, options.benchmarkJson, programStart);
   } else if (!options.screenshots.empty()) {
-    SetFrameHook(MakeScreenshotHook(options.screenshots));
+    hooks = MakeScreenshotHooks(options.screenshots);
+  } else if (!options.capturePath.empty()) {
+    CaptureRequest request;
+    request.path = options.capturePath;
+    request.width = Settings.width;
+    request.height = Settings.height;
+    request.fps = fps;
+    request.fromMs = options.fromMs;
+    request.untilMs = options.untilMs;
+    request.musicFile = ResolveDataPath(SoundtrackFile);
+    return StartCapture(request, hooks, error);
   }
+  return true;
+}
+
+// The run the loop is handed: where the timeline ends, the exit code of its normal end, the
+// show's start and the offline mode's hooks.
+RunDescription DescribeRun(const ProgramOptions& options, bool offline, OfflineHooks offlineHooks) {
+  RunDescription run;
+  run.endMs = options.untilMs;
+  if (offline) run.normalEndExitCode = ExitSuccess;
+  run.startShow = [options, offline] {
+    if (!offline) StartPlayback(options.untilMs);
+    // The music starts first: with sound the timeline follows it as it is heard, from --from;
+    // without (offline, or music that cannot play) the clock's origin lies --from back.
+    const bool musicPlays = PlayStream(0);
+    if (options.fromMs > 0) SeekCurrentStream(static_cast<uint32_t>(options.fromMs));
+    if (musicPlays && !FixedStepClockActive()) UseMusicClock(&PollMusicOutput);
+    StartTimelineAt(options.fromMs);
+  };
+  run.offline = std::move(offlineHooks);
+  return run;
 }
 
 }  // namespace
@@ -202,7 +215,7 @@ int RunProgram(const ProgramOptions& givenOptions) {
     return ExitBadOption;
   }
   // The child runs do the drawing; this process only times them.
-  if (options.benchmarkCapture) return RunCaptureBenchmark(options);
+  if (options.benchmarkCapture) return RunCaptureBenchmark(DescribeCaptureBenchmark(options));
 
   bool offline = IsOfflineRun(options);
   DisplayOptions display;
@@ -216,7 +229,8 @@ int RunProgram(const ProgramOptions& givenOptions) {
   ResetSceneEngine();
   SceneFrame = 0.0f;
   if (!ChooseDisplaySettings(options, offline)) return ExitSuccess;
-  if (!options.capturePath.empty() && !StartCaptureMode(options, fps, error)) {
+  OfflineHooks offlineHooks;
+  if (!MakeOfflineHooks(options, fps, programStart, offlineHooks, error)) {
     std::fprintf(stderr, "vantrelline: %s\n", error.c_str());
     return ExitOutputError;
   }
@@ -224,18 +238,5 @@ int RunProgram(const ProgramOptions& givenOptions) {
   StartSound(options.sound && !offline);
   AddStreamFile(SoundtrackFile);
   InitRender(options.renderer);
-  SetTimelineEnd(options.untilMs);
-  if (offline) SetNormalEndExitCode(ExitSuccess);
-  // After the loading passes, right before the first frame.
-  SetShowStart([options, offline, programStart] {
-    if (!offline) StartPlayback(options.untilMs);
-    // The music starts first: with sound the timeline follows it as it is heard, from --from;
-    // without (offline, or music that cannot play) the clock's origin lies --from back.
-    const bool musicPlays = PlayStream(0);
-    if (options.fromMs > 0) SeekCurrentStream(static_cast<uint32_t>(options.fromMs));
-    if (musicPlays && !FixedStepClockActive()) UseMusicClock(&PollMusicOutput);
-    StartTimelineAt(options.fromMs);
-    StartMeasuringModes(options, programStart);
-  });
-  RunMainLoop();
+  RunMainLoop(DescribeRun(options, offline, std::move(offlineHooks)));
 }

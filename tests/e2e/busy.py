@@ -6,7 +6,7 @@ import signal
 import subprocess
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-SOURCES = ["src/scene/scene_file.cpp", "src/app/video_capture.cpp", "src/platform/desktop/display.cpp"]
+SOURCES = ["src/scene/scene_file.cpp", "src/offline/video_capture.cpp", "src/platform/desktop/display.cpp"]
 
 
 class CompileLoad:

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "offline/offline_hooks.h"
+
 struct CaptureRequest {
   std::string path;        // .mp4, .mkv or .webm: a video; anything else: a folder of PNG frames
   int32_t width = 0;       // frame size in pixels
@@ -28,6 +30,6 @@ CaptureKind CaptureKindForPath(const std::string& path);
 std::vector<std::string> BuildEncoderArguments(const CaptureRequest& request, CaptureKind kind,
                                                const std::string& outputFile, bool withAudio);
 
-// Installs the capture as the main loop's frame hook. False with a one-line reason when the
-// capture cannot start (no ffmpeg, an unwritable path).
-bool StartCapture(const CaptureRequest& request, std::string& error);
+// Starts the capture's writer and sets `hooks` to the capture's. False with a one-line reason
+// when the capture cannot start (no ffmpeg, an unwritable path).
+bool StartCapture(const CaptureRequest& request, OfflineHooks& hooks, std::string& error);

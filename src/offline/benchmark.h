@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "offline/offline_hooks.h"
+
 struct SegmentTiming {
   std::string name;                // the schedule's name, or "(gap)"
   std::vector<double> frameMs;     // wall-clock time of each frame
@@ -51,7 +53,8 @@ struct BenchmarkRun {
 std::string FormatBenchmarkTable(const BenchmarkRun& run);
 std::string FormatBenchmarkJson(const BenchmarkRun& run);
 
-// Installs the benchmark as the main loop's frame hook; at the end of the run the table goes
-// to standard output and, with a non-empty jsonPath, the JSON into that file. `programStart`
-// is when the program began, which its loading time counts from.
-void StartBenchmark(int32_t untilMs, const std::string& jsonPath, std::chrono::steady_clock::time_point programStart);
+// The benchmark's hooks: its frames are timed from the show's start; at the end of the run
+// (untilMs) the table goes to standard output and, with a non-empty jsonPath, the JSON into
+// that file. `programStart` is when the program began, which its loading time counts from.
+OfflineHooks MakeBenchmarkHooks(int32_t untilMs, const std::string& jsonPath,
+                                std::chrono::steady_clock::time_point programStart);

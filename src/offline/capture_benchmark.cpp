@@ -1,4 +1,4 @@
-#include "app/capture_benchmark.h"
+#include "offline/capture_benchmark.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -34,14 +34,14 @@ constexpr CaptureForm CaptureForms[] = {
     {".mp4", "capture.mp4"}, {".mkv", "capture.mkv"}, {".webm", "capture.webm"}, {"PNG folder", "frames"}};
 
 // The options every child shares: the span, the size and the frame rate of this run.
-std::vector<std::string> SpanArguments(const ProgramOptions& options) {
+std::vector<std::string> SpanArguments(const CaptureBenchmarkRequest& request) {
   std::vector<std::string> args;
-  if (options.modeGiven) {
-    args.insert(args.end(), {"--mode", std::to_string(options.width) + "x" + std::to_string(options.height) + "x" +
-                                           std::to_string(options.colourBits)});
+  if (request.modeGiven) {
+    args.insert(args.end(), {"--mode", std::to_string(request.width) + "x" + std::to_string(request.height) + "x" +
+                                           std::to_string(request.colourBits)});
   }
-  args.insert(args.end(), {"--from", std::to_string(options.fromMs), "--until", std::to_string(options.untilMs)});
-  if (options.fps > 0) args.insert(args.end(), {"--fps", std::to_string(options.fps)});
+  args.insert(args.end(), {"--from", std::to_string(request.fromMs), "--until", std::to_string(request.untilMs)});
+  if (request.fps > 0) args.insert(args.end(), {"--fps", std::to_string(request.fps)});
   return args;
 }
 
@@ -120,13 +120,13 @@ std::string FormatCaptureCostJson(const std::vector<CaptureCost>& costs) {
   return out + "  ]";
 }
 
-int RunCaptureBenchmark(const ProgramOptions& options) {
+int RunCaptureBenchmark(const CaptureBenchmarkRequest& request) {
   const std::string folder = MakeTemporaryFolder();
   if (folder.empty()) {
     std::fprintf(stderr, "vantrelline: cannot make a temporary folder: %s\n", std::strerror(errno));
     return ExitOutputError;
   }
-  const std::vector<std::string> span = SpanArguments(options);
+  const std::vector<std::string> span = SpanArguments(request);
   const std::string benchmarkJson = folder + "/benchmark.json";
   std::vector<CaptureCost> costs = {{"benchmark", 0, 1.0}};
   for (const CaptureForm& form : CaptureForms) costs.push_back({form.form, 0, 0});
@@ -153,15 +153,15 @@ int RunCaptureBenchmark(const ProgramOptions& options) {
     std::fputs(FormatCaptureCostTable(costs).c_str(), stdout);
     std::fflush(stdout);
   }
-  if (ok && !options.benchmarkJson.empty()) {
+  if (ok && !request.jsonPath.empty()) {
     std::ifstream in(benchmarkJson);
     std::stringstream text;
     text << in.rdbuf();
-    std::ofstream out(options.benchmarkJson, std::ios::binary);
+    std::ofstream out(request.jsonPath, std::ios::binary);
     out << AddJsonMember(text.str(), FormatCaptureCostJson(costs));
     if (!out.flush()) {
       ok = false;
-      error = "cannot write " + options.benchmarkJson;
+      error = "cannot write " + request.jsonPath;
     }
   }
   std::error_code ignored;

@@ -1,4 +1,4 @@
-#include "app/video_capture.h"
+#include "offline/video_capture.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,8 +18,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/frame_grab.h"
-#include "app/main_loop.h"
+#include "offline/frame_grab.h"
 #include "platform/display.h"
 #include "base/child_process.h"
 #include "base/process_exit.h"
@@ -337,7 +336,7 @@ std::vector<std::string> BuildEncoderArguments(const CaptureRequest& request, Ca
   return args;
 }
 
-bool StartCapture(const CaptureRequest& request, std::string& error) {
+bool StartCapture(const CaptureRequest& request, OfflineHooks& hooks, std::string& error) {
   Capture = CaptureState{};
   Capture.request = request;
   Capture.kind = CaptureKindForPath(request.path);
@@ -378,6 +377,7 @@ bool StartCapture(const CaptureRequest& request, std::string& error) {
   Capture.started = std::chrono::steady_clock::now();
   Capture.lastProgress = Capture.started;
   Queue.writer = std::thread(RunFrameWriter);
-  SetFrameHook(CaptureFrameHook);
+  hooks = OfflineHooks{};
+  hooks.frameDrawn = CaptureFrameHook;
   return true;
 }

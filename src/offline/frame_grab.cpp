@@ -1,5 +1,5 @@
 // Frame read-back. GL hands rows bottom first; pictures store them top first.
-#include "app/frame_grab.h"
+#include "offline/frame_grab.h"
 
 #include <cstring>
 

@@ -7,10 +7,9 @@
 // for every form); ratios to the benchmark's run.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
-
-#include "app/options.h"
 
 struct CaptureCost {
   std::string form;      // "benchmark", ".mp4", ".mkv", ".webm", "PNG folder"
@@ -22,7 +21,17 @@ struct CaptureCost {
 std::string FormatCaptureCostTable(const std::vector<CaptureCost>& costs);
 std::string FormatCaptureCostJson(const std::vector<CaptureCost>& costs);
 
+// The span every child run covers, with the size and frame rate of this run.
+struct CaptureBenchmarkRequest {
+  bool modeGiven = false;  // --mode; otherwise the children's own default
+  int32_t width = 0, height = 0, colourBits = 0;
+  int32_t fromMs = 0;
+  int32_t untilMs = 0;
+  int32_t fps = 0;         // 0: the children's default
+  std::string jsonPath;    // --benchmark-json; empty: none
+};
+
 // Runs the children (the benchmark's own table goes to standard output as usual), prints
-// the capture lines and, with --benchmark-json, writes the benchmark's JSON with the
-// "capture" member added. Returns the exit code: 0, or 1 when a run failed.
-int RunCaptureBenchmark(const ProgramOptions& options);
+// the capture lines and, with a JSON path, writes the benchmark's JSON with the "capture"
+// member added. Returns the exit code: 0, or ExitOutputError when a run failed.
+int RunCaptureBenchmark(const CaptureBenchmarkRequest& request);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/benchmark.h"
-#include "app/video_capture.h"
+#include "offline/benchmark.h"
+#include "offline/video_capture.h"
 
 namespace {
 

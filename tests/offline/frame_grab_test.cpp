@@ -7,7 +7,7 @@
 
 #include <stb_image.h>
 
-#include "app/frame_grab.h"
+#include "offline/frame_grab.h"
 #include "platform/display.h"
 #include "platform/gl.h"
 

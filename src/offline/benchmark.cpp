@@ -1,4 +1,4 @@
-#include "app/benchmark.h"
+#include "offline/benchmark.h"
 
 #include <sys/resource.h>
 
@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <ctime>
 
-#include "app/main_loop.h"
 #include "render/render.h"
 #include "segments/timeline.h"
 
@@ -157,13 +156,18 @@ std::string FormatBenchmarkJson(const BenchmarkRun& run) {
   return out;
 }
 
-void StartBenchmark(int32_t untilMs, const std::string& jsonPath, std::chrono::steady_clock::time_point programStart) {
-  Benchmark = BenchmarkState{};
-  Benchmark.programStart = programStart;
-  Benchmark.untilMs = untilMs;
-  Benchmark.jsonPath = jsonPath;
-  Benchmark.runStart = std::chrono::steady_clock::now();
-  Benchmark.frameStart = Benchmark.runStart;
-  Benchmark.frameStartCpuMs = ProcessCpuMs();
-  SetFrameHook(BenchmarkFrameHook);
+OfflineHooks MakeBenchmarkHooks(int32_t untilMs, const std::string& jsonPath,
+                                std::chrono::steady_clock::time_point programStart) {
+  OfflineHooks hooks;
+  hooks.showStart = [untilMs, jsonPath, programStart] {
+    Benchmark = BenchmarkState{};
+    Benchmark.programStart = programStart;
+    Benchmark.untilMs = untilMs;
+    Benchmark.jsonPath = jsonPath;
+    Benchmark.runStart = std::chrono::steady_clock::now();
+    Benchmark.frameStart = Benchmark.runStart;
+    Benchmark.frameStartCpuMs = ProcessCpuMs();
+  };
+  hooks.frameDrawn = BenchmarkFrameHook;
+  return hooks;
 }
