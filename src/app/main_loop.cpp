@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "app/failure_report.h"
 #include "app/playback.h"
 #include "sync/clock.h"
 #include "platform/display.h"
@@ -57,24 +58,33 @@ bool TakeQuitPath() {
   return EndPasses(ExitTimelineEnd);
 }
 
-void RunLoadingPass() {
+// Reports what a loading step returned; false once a scene file that cannot be read has
+// ended the passes with its code.
+bool TakeLoadingFailures(const LoadingFailures& failures) {
+  ReportLoadingFailures(failures);
+  return failures.sceneError == 0 || EndPasses(failures.sceneError);
+}
+
+bool RunLoadingPass() {
   if (Loop.phase == Phase::LoadingScreen) {
-    LoadingScreen();
     Loop.phase = Phase::Loading;
-    return;
+    ReportLoadingFailures(LoadLoadingPicture());
+    ShowLoadingScreen();
+    return true;
   }
   const uint64_t passStartUs = ReadWallClockUs();
   do {
-    RunLoadingStep(Loop.nextLoadingStep++);
+    if (!TakeLoadingFailures(RunLoadingStep(Loop.nextLoadingStep++))) return false;
   } while (Loop.nextLoadingStep < LoadingStepCount && ReadWallClockUs() - passStartUs < LoadingPassBudgetUs);
   if (Loop.nextLoadingStep < LoadingStepCount) {
     RedrawLoadingScreen();
-    return;
+    return true;
   }
   HoldWindowChanges(false);
   if (Loop.run.startShow) Loop.run.startShow();
   if (Loop.run.offline.showStart) Loop.run.offline.showStart();
   Loop.phase = Phase::Show;
+  return true;
 }
 
 bool RunShowPass() {
@@ -86,6 +96,10 @@ bool RunShowPass() {
   BeginPass(ReadFrameTimelineMs());
   for (const SegmentRow& row : SegmentSchedule) {
     if (InWindow(row, TimelineMs)) row.draw(TimelineMs);
+  }
+  if (PassMetUnrenderableScene()) {
+    ReportUnrenderableScene();
+    return EndPasses(ExitNoCameraScene);
   }
   SoundUpdate();
   bool goOn = !Loop.run.offline.frameDrawn || Loop.run.offline.frameDrawn(TimelineMs);
@@ -140,8 +154,7 @@ bool RunOnePass() {
       // then would look like the show's start to anyone watching the window).
       HoldWindowChanges(true);
       if (PumpWindowEvents()) Loop.quitWhileLoading = true;
-      RunLoadingPass();
-      return true;
+      return RunLoadingPass();
     case Phase::Show:
       if (PumpWindowEvents() || Loop.quitWhileLoading) return TakeQuitPath();
       return RunShowPass();

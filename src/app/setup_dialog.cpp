@@ -3,8 +3,9 @@
 
 #include <cstdlib>
 
-#include "platform/message_box.h"
+#include "base/messages.h"
 #include "base/process_exit.h"
+#include "platform/message_box.h"
 #include "platform/setup_window.h"
 
 DisplaySettings Settings;
@@ -39,13 +40,17 @@ void ApplySetupChoice(DisplaySettings& settings, int selectedIndex, bool fullScr
 bool RunSetupDialog() {
   SetupDialogContent content;
   content.caption = SetupDialogCaption;
+  content.labelText = SetupResolutionLabel;
+  content.fullScreenText = SetupFullScreenText;
+  content.startText = SetupStartText;
+  content.exitText = SetupExitText;
   for (const DisplayMode& mode : DisplayModes) content.modeTexts.emplace_back(mode.text);
   content.selectedIndex = DefaultModeIndex;
   content.fullScreenChecked = true;
 
   SetupDialogResult result = RunSetupWindow(content);
   if (result.outcome == SetupDialogOutcome::NotCreated) {
-    ShowMessageBox("Jajaj!...", "Failed: CreateDialog().", MessageBoxKind::Error, ExitSuccess);
+    ShowMessageBox(SetupFailureCaption, SetupFailureText, MessageBoxKind::Error, ExitSuccess);
     ExitProgram(ExitSuccess);
   }
   if (result.outcome == SetupDialogOutcome::Start) {

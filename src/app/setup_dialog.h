@@ -28,8 +28,6 @@ constexpr int DisplayModeCount = 12;
 constexpr int DefaultModeIndex = 10;  // "800x600 32bit"
 extern const std::array<DisplayMode, DisplayModeCount> DisplayModes;
 
-constexpr const char* SetupDialogCaption = "  vantrelline...    ";
-
 // Shows the dialog and runs its pump. True when Start was pressed (Settings then hold the
 // choice), false for Exit or a closed window. When no dialog can be made (no display) the
 // box "Failed: CreateDialog()." is shown and the program ends with exit code 0.

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "app/failure_report.h"
 #include "app/main_loop.h"
 #include "app/playback.h"
 #include "app/setup_dialog.h"
@@ -22,6 +23,7 @@
 #include "sync/clock.h"
 #include "platform/display.h"
 #include "base/file_names.h"
+#include "base/messages.h"
 #include "render/render.h"
 #include "platform/message_box.h"
 #include "base/process_exit.h"
@@ -82,7 +84,7 @@ std::string LauncherCommand() {
 
 // The classic line on standard output, then what went wrong and the command to type instead.
 [[noreturn]] void ReportSoundStartError(int32_t code, const std::string& reason) {
-  std::printf("BASS init error ( %d )\n", static_cast<int>(code));
+  std::printf(SoundInitErrorFormat, static_cast<int>(code));
   std::fflush(stdout);
   ShowMessageBox("vantrelline",
                  "The sound cannot start (" + reason + "); to watch without sound, start it as: " +
@@ -124,7 +126,9 @@ int RunOneShotOptions(const ProgramOptions& options) {
       std::fprintf(stderr, "vantrelline: %s\n", error.c_str());
       return ExitBadOption;
     }
-    return DumpSceneFile(options.dumpScene);
+    const int32_t code = DumpSceneFile(options.dumpScene);
+    if (code != 0) ReportRuntimeError(code);
+    return code;
   }
   int offlineModes = !options.screenshots.empty() + !options.capturePath.empty() + options.benchmark;
   if (offlineModes > 1) {

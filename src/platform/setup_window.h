@@ -10,6 +10,10 @@
 
 struct SetupDialogContent {
   std::string caption;
+  std::string labelText;       // beside the mode list
+  std::string fullScreenText;  // the check box
+  std::string startText;
+  std::string exitText;
   std::vector<std::string> modeTexts;  // combo box entries in list order
   int selectedIndex = 0;               // entry selected when the dialog opens
   bool fullScreenChecked = true;

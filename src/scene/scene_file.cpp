@@ -26,7 +26,6 @@
 
 #include "base/file_names.h"
 #include "base/file_read.h"
-#include "base/process_exit.h"
 
 namespace {
 
@@ -239,11 +238,6 @@ void BuildTrackTangents(const std::vector<VectorKey>& keys, std::vector<Vec3>& t
   }
 }
 
-[[noreturn]] void EndWithRuntimeError(int code) {
-  std::printf("Runtime error %d\n", code);
-  ExitProgram(code);
-}
-
 class ByteSink {
  public:
   std::string Bytes;
@@ -374,11 +368,11 @@ int32_t ParseSceneBytes(Scene& scene, const uint8_t* bytes, size_t size, const s
   return 0;
 }
 
-void LoadScene(Scene& scene, const std::string& fileName) {
+int32_t LoadScene(Scene& scene, const std::string& fileName) {
   const std::string path = ResolveDataPath(fileName.substr(0, SceneNameMax));
   int32_t code = 0;
   // The file and the scene parsed from it are bounded by SceneFileMaxBytes; a machine that
-  // cannot hold even that much ends the same way as a file over the bound.
+  // cannot hold even that much fails the same way as a file over the bound.
   try {
     std::vector<uint8_t> bytes;
     code = ReadWholeFile(path, SceneFileMaxBytes, bytes);
@@ -387,7 +381,8 @@ void LoadScene(Scene& scene, const std::string& fileName) {
   } catch (const std::bad_alloc&) {
     code = SceneErrorTooLarge;
   }
-  if (code != 0) EndWithRuntimeError(code);
+  if (code != 0) scene = Scene{};
+  return code;
 }
 
 std::string SerializeScene(const Scene& scene) {
@@ -413,15 +408,16 @@ std::string SerializeScene(const Scene& scene) {
   return std::move(out.Bytes);
 }
 
-void SaveScene(const Scene& scene, const std::string& fileName) {
+int32_t SaveScene(const Scene& scene, const std::string& fileName) {
   const std::string bytes = SerializeScene(scene);
   // Exactly the name given: matching an existing file by letter case would truncate
   // another file than the one asked for.
   const std::string path = ConvertDataSeparators(fileName.substr(0, SceneNameMax));
   FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) EndWithRuntimeError(errno);
+  if (!file) return errno;
   const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  if (std::fclose(file) != 0 || !written) EndWithRuntimeError(SceneErrorWriteFailed);
+  if (std::fclose(file) != 0 || !written) return SceneErrorWriteFailed;
+  return 0;
 }
 
 void BuildCameraTangents(Scene& scene) {

@@ -25,20 +25,22 @@ constexpr size_t VectorKeyBytes = 16;
 constexpr double NearPlaneLoadOffset = 0.0001;  // added to NearPlane by the loader; the sum is rounded to float32
 
 // Reads `fileName` (player spelling, see ResolveDataPath) into `scene`: a regular file or
-// any stream (pipe, FIFO, /dev/stdin), read to its end. A file that cannot be opened prints
-// "Runtime error N" (N the system's error code, 2 when it does not exist) and ends the
-// program with N; a short file ends with 100, a file over SceneFileMaxBytes with 102.
+// any stream (pipe, FIFO, /dev/stdin), read to its end. Returns 0, or the code of the
+// failure, which the caller reports as "Runtime error N" and ends the program with: the
+// system's error code when the file cannot be opened (2 when it does not exist), 100 for a
+// short file, 102 for a file over SceneFileMaxBytes. The scene is empty after a failure.
 // Out-of-range indices are reported on standard error and marked (see SceneObject).
-void LoadScene(Scene& scene, const std::string& fileName);
+[[nodiscard]] int32_t LoadScene(Scene& scene, const std::string& fileName);
 
-// The same from bytes, without ending the program: returns 0, or 100 for a short file.
-// `sourceName` names the file in index reports.
+// The same from bytes: returns 0, or 100 for a short file. `sourceName` names the file in
+// index reports.
 int32_t ParseSceneBytes(Scene& scene, const uint8_t* bytes, size_t size, const std::string& sourceName);
 
 // Writes the scene (format bytes 0 and 1 first) to exactly `fileName`, "\" turned into "/"
-// but letter case kept (no lookup of an existing file). A file that cannot be created ends the
-// program with "Runtime error N" (the system's code); a write that cannot complete, 101.
-void SaveScene(const Scene& scene, const std::string& fileName);
+// but letter case kept (no lookup of an existing file). Returns 0, or the code of the failure
+// as LoadScene does: the system's code when the file cannot be created, 101 for a write
+// that cannot complete.
+[[nodiscard]] int32_t SaveScene(const Scene& scene, const std::string& fileName);
 
 // The bytes SaveScene would write.
 std::string SerializeScene(const Scene& scene);

@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "platform/message_box.h"
-#include "base/process_exit.h"
 #include "render/render.h"
 #include "scene/scene_animation.h"
 
@@ -17,13 +15,8 @@ namespace {
 constexpr double DegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double CameraUp[3] = {0.0, 0.0, 1.0};  // scenes are z-up
 
-// Ends the program when the scene has no camera to evaluate.
-void RequireCameraTracks(const Scene& scene) {
-  if (scene.CamPositionCount > 0 && scene.CamTargetCount > 0) return;
-  ShowMessageBox("Rendering error", "Scene not renderable without camera animation target and position track",
-                 MessageBoxKind::Information, ExitNoCameraScene);
-  ExitProgram(ExitNoCameraScene);
-}
+// A scene without one of its camera tracks has no camera to evaluate.
+bool HasCameraTracks(const Scene& scene) { return scene.CamPositionCount > 0 && scene.CamTargetCount > 0; }
 
 // Texture and model-view identity, then the whole camera in the projection matrix:
 // perspective, a uniform scale, look-at. Leaves the projection stack selected.
@@ -94,8 +87,8 @@ void DrawPass(const Scene& scene, float frame, ScenePass pass) {
 
 }  // namespace
 
-void RenderScene(const Scene& scene, float frame) {
-  RequireCameraTracks(scene);
+bool RenderScene(const Scene& scene, float frame) {
+  if (!HasCameraTracks(scene)) return false;
   EvaluateCamera(scene, frame, SceneEngine.CameraEye, SceneEngine.CameraTarget);
   SetupPerspective(scene, SceneEngine.WorldScale, SceneEngine.CameraEye, SceneEngine.CameraTarget);
 
@@ -103,6 +96,7 @@ void RenderScene(const Scene& scene, float frame) {
   DrawPass(scene, frame, ScenePass::Additive);
   SetSceneColour(1.0f, 1.0f, 1.0f);
   DrawPass(scene, frame, ScenePass::AlphaTested);
+  return true;
 }
 
 void DrawSceneObject(const Scene& scene, int32_t objectIndex, float frame, const DrawState& state) {
@@ -165,11 +159,12 @@ void DrawSceneObject(const Scene& scene, int32_t objectIndex, float frame, const
   PopMatrix();
 }
 
-void SetupSceneCamera(const Scene& scene, float frame) {
-  RequireCameraTracks(scene);
+bool SetupSceneCamera(const Scene& scene, float frame) {
+  if (!HasCameraTracks(scene)) return false;
   Vec3 eye, target;
   EvaluateCamera(scene, frame, eye, target);
   SetupPerspective(scene, SetupProjectionScale, eye, target);
+  return true;
 }
 
 void SetupCameraLookAt(const Scene& scene, const Vec3& eye, const Vec3& target) {

@@ -14,10 +14,12 @@ constexpr double SceneAspect = 4.0 / 3.0;
 constexpr float SetupProjectionScale = 0.00001f;  // SetupSceneCamera, SetupCameraLookAt
 constexpr float AlphaTestReference = 0.03f;
 
-void RenderScene(const Scene& scene, float frame);
+// False, with nothing drawn and no state changed, for a scene without both camera tracks:
+// the caller reports it ("Rendering error") and the program ends.
+[[nodiscard]] bool RenderScene(const Scene& scene, float frame);
 // Draws with `state`, textured when the object's material is.
 void DrawSceneObject(const Scene& scene, int32_t objectIndex, float frame, const DrawState& state);
-void SetupSceneCamera(const Scene& scene, float frame);
+[[nodiscard]] bool SetupSceneCamera(const Scene& scene, float frame);  // false as RenderScene
 void SetupCameraLookAt(const Scene& scene, const Vec3& eye, const Vec3& target);
 void SetSceneColour(float r, float g, float b);
 void ClearFrame();

@@ -1,10 +1,11 @@
 #include "scene/scene_utils.h"
 
 #include <initializer_list>
+#include <optional>
+#include <utility>
 
 #include "base/file_names.h"
 #include "scene/scene_file.h"
-#include "texture/texture_loader.h"
 
 namespace {
 
@@ -85,14 +86,18 @@ void SetVisibility(Scene& scene, const std::string& name, uint8_t visible) {
 
 }  // namespace
 
-void LoadSceneTextures(Scene& scene, const std::string& directory) {
+std::vector<PictureFailure> LoadSceneTextures(Scene& scene, const std::string& directory) {
+  std::vector<PictureFailure> failures;
   for (Material& material : scene.Materials) {
     const std::string path = ResolveDataPath(directory + "\\" + material.TextureFile);
-    TextureImage* image = LoadImageReporting(path, material.TextureFile);
+    std::optional<PictureFailure> failure;
+    TextureImage* image = DecodePicture(path, material.TextureFile, failure);
     CreateTextureFromImage(image, material.TextureName);
     material.AlphaMode = image ? image->ImageAlpha : 0;
     FreeImage(image);
+    if (failure) failures.push_back(std::move(*failure));
   }
+  return failures;
 }
 
 void CopyCamera(Scene& target, const Scene& source) {
@@ -154,9 +159,9 @@ void DumpScene(const Scene& scene, FILE* out) {
   std::fprintf(out, "Scene dumped\n");
 }
 
-int DumpSceneFile(const std::string& path) {
+int32_t DumpSceneFile(const std::string& path) {
   Scene scene;
-  LoadScene(scene, path);
+  if (int32_t code = LoadScene(scene, path); code != 0) return code;
   DumpScene(scene, stdout);
   return 0;
 }

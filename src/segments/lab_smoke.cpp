@@ -16,6 +16,7 @@
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
 #include "segments/segments.h"
+#include "segments/timeline_pass.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void DrawSmokyLab(int32_t t) {
   CopyCamera(Assets.LabScene, Assets.Cam2Scene);
   ClearFrame();
   SetSceneColour(1.0f, 1.0f, 1.0f);
-  RenderScene(Assets.LabScene, frame);
+  if (!RenderScene(Assets.LabScene, frame)) NoteUnrenderableScene();
   ViewFromSceneCamera();
   AddSmoke();
   PrepareParticlePass(Assets.SmokeTexture);

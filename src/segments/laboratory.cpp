@@ -16,6 +16,7 @@
 #include "segments/screen_overlay.h"
 #include "segments/segment_ramps.h"
 #include "segments/segments.h"
+#include "segments/timeline_pass.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ void LabVentilator(int32_t t) {
   CopyCamera(Assets.LabScene, Assets.LabCameraScenes[LabCameraAt(t) - 1]);
   ClearFrame();
   SetSceneColour(1.0f, 1.0f, 1.0f);
-  RenderScene(Assets.LabScene, frame);
+  if (!RenderScene(Assets.LabScene, frame)) NoteUnrenderableScene();
   DrawVentilator(frame);
   ViewFromSceneCamera();
   AddBubbles();

@@ -5,7 +5,9 @@
 #include "segments/load_assets.h"
 
 #include <iterator>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "fx/noise_textures.h"
 #include "fx/particle_list.h"
@@ -39,16 +41,18 @@ constexpr StripCorner LoadingStrip[4] = {
 // The strip is drawn over the cleared start-up frame, untouched by depth or blending.
 constexpr DrawState LoadingStripState = {BlendMode::Opaque, DepthTest::Less, true, true};
 
-void LoadSceneFile(Scene& scene, const std::string& name) {
-  LoadScene(scene, name);
+// False when the file cannot be read: its code is noted and the step ends there.
+bool LoadSceneFile(Scene& scene, const std::string& name, LoadingFailures& failures) {
+  failures.sceneError = LoadScene(scene, name);
+  return failures.sceneError == 0;
 }
 
-void LoadMaterialTextures(Scene& scene) {
-  LoadSceneTextures(scene, PictureFolder);
+void LoadMaterialTextures(Scene& scene, LoadingFailures& failures) {
+  for (PictureFailure& failure : LoadSceneTextures(scene, PictureFolder)) failures.pictures.push_back(std::move(failure));
 }
 
-void LoadPicture(const std::string& name, TextureHandle& texture) {
-  LoadTexture(name, texture);
+void LoadPicture(const std::string& name, TextureHandle& texture, LoadingFailures& failures) {
+  if (std::optional<PictureFailure> failure = LoadTexture(name, texture)) failures.pictures.push_back(std::move(*failure));
 }
 
 void ClampSkyBox(const Scene& terrain) {
@@ -97,53 +101,55 @@ void DrawLoadingStrip() {
 
 // The loading steps after the loading picture, in their fixed order (the loading picture is
 // presented again between them).
-constexpr void (*LoadingSteps[])() = {
-    [] {
+constexpr void (*LoadingSteps[])(LoadingFailures&) = {
+    [](LoadingFailures& failures) {
       PrepareParticles();
       for (int k = 0; k < TerrainCameraSceneCount; ++k) {
-        LoadSceneFile(Assets.TerrainCameraScenes[k], SceneFileName(TerrainCameraSceneFile(k + 1)));
+        if (!LoadSceneFile(Assets.TerrainCameraScenes[k], SceneFileName(TerrainCameraSceneFile(k + 1)), failures)) return;
       }
     },
-    [] { LoadSceneFile(Assets.TerrainScene, SceneFileName(TerrainSceneFile)); },
-    [] { LoadSceneFile(Assets.TerrainShadowScene, SceneFileName(TerrainShadowSceneFile)); },
-    [] {
-      LoadMaterialTextures(Assets.TerrainScene);
-      LoadMaterialTextures(Assets.TerrainShadowScene);
+    [](LoadingFailures& failures) { LoadSceneFile(Assets.TerrainScene, SceneFileName(TerrainSceneFile), failures); },
+    [](LoadingFailures& failures) {
+      LoadSceneFile(Assets.TerrainShadowScene, SceneFileName(TerrainShadowSceneFile), failures);
     },
-    [] { LoadSceneFile(Assets.LabScene, SceneFileName(LabSceneFile)); },
-    [] { LoadMaterialTextures(Assets.LabScene); },
-    [] {
-      LoadPicture(PictureFileName(BorderPicture), Assets.BorderTexture);
-      LoadPicture(PictureFileName(BubblePicture), Assets.BubbleTexture);
-      LoadPicture(PictureFileName(SmokePicture), Assets.SmokeTexture);
-      LoadPicture(PictureFileName(GroupLogoPicture), Assets.GroupLogoTexture);
-      LoadPicture(PictureFileName(TitlePicture), Assets.TitleTexture);
-      LoadPicture(PictureFileName(CornerLogoPicture), Assets.CornerLogoTexture);
+    [](LoadingFailures& failures) {
+      LoadMaterialTextures(Assets.TerrainScene, failures);
+      LoadMaterialTextures(Assets.TerrainShadowScene, failures);
     },
-    [] {
+    [](LoadingFailures& failures) { LoadSceneFile(Assets.LabScene, SceneFileName(LabSceneFile), failures); },
+    [](LoadingFailures& failures) { LoadMaterialTextures(Assets.LabScene, failures); },
+    [](LoadingFailures& failures) {
+      LoadPicture(PictureFileName(BorderPicture), Assets.BorderTexture, failures);
+      LoadPicture(PictureFileName(BubblePicture), Assets.BubbleTexture, failures);
+      LoadPicture(PictureFileName(SmokePicture), Assets.SmokeTexture, failures);
+      LoadPicture(PictureFileName(GroupLogoPicture), Assets.GroupLogoTexture, failures);
+      LoadPicture(PictureFileName(TitlePicture), Assets.TitleTexture, failures);
+      LoadPicture(PictureFileName(CornerLogoPicture), Assets.CornerLogoTexture, failures);
+    },
+    [](LoadingFailures& failures) {
       for (int k = 0; k < BrainFrameCount; ++k) {
-        LoadPicture(PictureFileName(BrainFramePicture(k + 1)), Assets.BrainFrames[k]);
+        LoadPicture(PictureFileName(BrainFramePicture(k + 1)), Assets.BrainFrames[k], failures);
       }
     },
-    [] {
+    [](LoadingFailures&) {
       BuildNoiseTextures();
       ClampSkyBox(Assets.TerrainScene);
       // The terrain holds the camera in force before its first cut until that cut.
       CopyCamera(Assets.TerrainScene, Assets.TerrainCameraScenes[FirstCutCamera - 1]);
       for (Scene& cameraScene : Assets.TerrainCameraScenes) CameraShake(cameraScene);
     },
-    [] {
+    [](LoadingFailures& failures) {
       for (int k = 0; k < LabCameraSceneCount; ++k) {
-        LoadSceneFile(Assets.LabCameraScenes[k], SceneFileName(LabCameraSceneFile(k + 1)));
+        if (!LoadSceneFile(Assets.LabCameraScenes[k], SceneFileName(LabCameraSceneFile(k + 1)), failures)) return;
       }
       HideObject(Assets.LabScene, VentilatorShadowObject);
       for (const char* name : VentilatorBladeObjects) HideObject(Assets.LabScene, name);
-      LoadPicture(PictureFileName(LensPicture), Assets.LensTexture);
+      LoadPicture(PictureFileName(LensPicture), Assets.LensTexture, failures);
     },
-    [] {
-      LoadSceneFile(Assets.Cam2Scene, SceneFileName(SmokeCameraSceneFile));
-      LoadSceneFile(Assets.GreetsScene, SceneFileName(GreetingsSceneFile));
-      LoadMaterialTextures(Assets.GreetsScene);
+    [](LoadingFailures& failures) {
+      if (!LoadSceneFile(Assets.Cam2Scene, SceneFileName(SmokeCameraSceneFile), failures)) return;
+      if (!LoadSceneFile(Assets.GreetsScene, SceneFileName(GreetingsSceneFile), failures)) return;
+      LoadMaterialTextures(Assets.GreetsScene, failures);
       // The scrolling text must not repeat: the greetings scene's last material texture (the
       // lens sprite's when the scene has no materials) is clamped.
       SetTextureWrap(Assets.GreetsScene.Materials.empty() ? Assets.LensTexture
@@ -151,25 +157,28 @@ constexpr void (*LoadingSteps[])() = {
                      TextureWrap::Clamp);
       CameraShake(Assets.Cam2Scene);
     },
-    [] {
+    [](LoadingFailures&) {
       BuildGrid(Assets.WaveGrid);
       CopyGridMesh(Assets.WaveGrid, Assets.WaveGridRest);
       BuildSpherePoints();
     },
-    [] {
-      LoadPicture(PictureFileName(DoctorPicture), Assets.DoctorTexture);
-      LoadPicture(PictureFileName(GlasswarePicture), Assets.GlassTexture);
-      LoadPicture(PictureFileName(CreditsPicture), Assets.CreditsTexture);
-      LoadPicture(PictureFileName(GridPicture), Assets.GridTexture);
+    [](LoadingFailures& failures) {
+      LoadPicture(PictureFileName(DoctorPicture), Assets.DoctorTexture, failures);
+      LoadPicture(PictureFileName(GlasswarePicture), Assets.GlassTexture, failures);
+      LoadPicture(PictureFileName(CreditsPicture), Assets.CreditsTexture, failures);
+      LoadPicture(PictureFileName(GridPicture), Assets.GridTexture, failures);
     },
 };
 
 }  // namespace
 
-void LoadingScreen() {
-  LoadPicture(PictureFileName(LoadingPicture), Assets.LoadingTexture);
-  DrawLoadingStrip();
+LoadingFailures LoadLoadingPicture() {
+  LoadingFailures failures;
+  LoadPicture(PictureFileName(LoadingPicture), Assets.LoadingTexture, failures);
+  return failures;
 }
+
+void ShowLoadingScreen() { DrawLoadingStrip(); }
 
 void RedrawLoadingScreen() {
   ClearColourAndDepth();
@@ -178,11 +187,19 @@ void RedrawLoadingScreen() {
 
 const int LoadingStepCount = static_cast<int>(std::size(LoadingSteps));
 
-void RunLoadingStep(int step) {
-  if (step >= 0 && step < LoadingStepCount) LoadingSteps[step]();
+LoadingFailures RunLoadingStep(int step) {
+  LoadingFailures failures;
+  if (step >= 0 && step < LoadingStepCount) LoadingSteps[step](failures);
+  return failures;
 }
 
-void LoadAssets() {
-  LoadingScreen();
-  for (int step = 0; step < LoadingStepCount; ++step) RunLoadingStep(step);
+LoadingFailures LoadAssets() {
+  LoadingFailures all = LoadLoadingPicture();
+  ShowLoadingScreen();
+  for (int step = 0; step < LoadingStepCount && all.sceneError == 0; ++step) {
+    LoadingFailures failures = RunLoadingStep(step);
+    for (PictureFailure& failure : failures.pictures) all.pictures.push_back(std::move(failure));
+    all.sceneError = failures.sceneError;
+  }
+  return all;
 }

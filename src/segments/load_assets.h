@@ -4,10 +4,14 @@
 // present the loading picture again between them. Everything lives until the process ends.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "fx/grid_mesh.h"
 #include "render/render.h"
 #include "scene/scene_model.h"
 #include "segments/data_set.h"
+#include "texture/texture_loader.h"
 
 struct TimelineAssets {
   Scene TerrainCameraScenes[TerrainCameraSceneCount];  // "terep1cam" .. "terep5cam" (numbers 1..5)
@@ -35,14 +39,26 @@ struct TimelineAssets {
 };
 extern TimelineAssets Assets;
 
-// Loads the loading picture, draws the loading strip over the frame and presents it.
-void LoadingScreen();
+// What went wrong while loading, in the order met, for the caller to report: the pictures
+// that got the placeholder (loading went on), then the scene file that stopped it (its
+// loader code, the program's exit code; 0 when every scene loaded).
+struct LoadingFailures {
+  std::vector<PictureFailure> pictures;
+  int32_t sceneError = 0;
+};
+
+// Loads the loading picture (its failure is reported before the strip is drawn).
+[[nodiscard]] LoadingFailures LoadLoadingPicture();
+// Draws the loading strip over the frame and presents it.
+void ShowLoadingScreen();
 // The same picture again on a cleared frame, between two loading steps.
 void RedrawLoadingScreen();
 
-// The steps after LoadingScreen, run once each in order 0 .. LoadingStepCount - 1.
+// The steps after the loading screen, run once each in order 0 .. LoadingStepCount - 1. A step
+// stops at a scene file that cannot be read; the program cannot go on after it.
 extern const int LoadingStepCount;
-void RunLoadingStep(int step);
+[[nodiscard]] LoadingFailures RunLoadingStep(int step);
 
-// LoadingScreen and every step in one go (the tests' way; the player goes step by step).
-void LoadAssets();
+// The loading screen and every step in one go, up to a scene that cannot be read (the tests'
+// way; the player goes step by step).
+LoadingFailures LoadAssets();

@@ -23,7 +23,7 @@ const Scene& TerrainCameraScene(int number) { return Assets.TerrainCameraScenes[
 void TerrainPass(float frame, float r, float g, float b) {
   ClearFrame();
   SetSceneColour(r, g, b);
-  RenderScene(Assets.TerrainScene, frame);
+  if (!RenderScene(Assets.TerrainScene, frame)) NoteUnrenderableScene();
   DrawSceneObject(Assets.TerrainShadowScene, ShadowLayerObject, 0.0f, ShadowLayerState);
 }
 

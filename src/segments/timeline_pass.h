@@ -18,3 +18,8 @@ float SceneFrameAt(int32_t timelineMs);
 
 // Sets TimelineMs and SceneFrame for a pass at timeline time t.
 void BeginPass(int32_t timelineMs);
+
+// A segment whose scene cannot be drawn (RenderScene false: no camera track) notes it and
+// goes on; the main loop then reports it and ends the program before the frame is shown.
+void NoteUnrenderableScene();
+bool PassMetUnrenderableScene();  // since BeginPass

@@ -4,17 +4,9 @@
 #include "texture/texture_loader.h"
 
 #include <array>
-#include <cstdio>
 #include <cstdlib>
 
-#include "base/exit_codes.h"
-#include "platform/message_box.h"
-
 namespace {
-
-constexpr const char* LoaderCaption = "Texture Loader Error Message";
-constexpr const char* FileNotFoundText = "File not found : ";
-constexpr const char* LoadFailedLine = " ERROR \n";
 
 // The stand-in for a picture that could not be loaded: mid grey, alpha by the rule for
 // pictures without an alpha channel (alpha = brightest colour).
@@ -33,17 +25,13 @@ const std::array<uint8_t, PlaceholderSide * PlaceholderSide * RgbaBytes>& Placeh
 
 }  // namespace
 
-TextureImage* LoadImageReporting(const std::string& path, const std::string& shownName) {
+TextureImage* DecodePicture(const std::string& path, const std::string& shownName,
+                            std::optional<PictureFailure>& failure) {
   TextureImage* image = txLoad(0, path.c_str(), 0);
-  const int32_t error = txGetErrorCode();
-  // Loading goes on after the box; a signal while it is open is a quit.
-  if (error == ImageErrorFileNotFound)
-    ShowMessageBox(LoaderCaption, FileNotFoundText + shownName, MessageBoxKind::Information, ExitTimelineEnd);
-  if (!image) {
-    std::fputs(LoadFailedLine, stdout);
-    std::fflush(stdout);
-    if (error != ImageErrorFileNotFound)
-      std::fprintf(stderr, "Texture Loader: %s: %s\n", shownName.c_str(), txGetErrorReason());
+  if (image) {
+    failure.reset();
+  } else {
+    failure = PictureFailure{shownName, txGetErrorCode(), txGetErrorReason()};
   }
   return image;
 }
@@ -54,10 +42,12 @@ void CreateTextureFromImage(const TextureImage* image, TextureHandle& texture) {
   if (texture == 0) texture = CreateTexture(PlaceholderPixels().data(), PlaceholderSide, PlaceholderSide, RgbaBytes);
 }
 
-void LoadTexture(const std::string& name, TextureHandle& texture) {
-  TextureImage* image = LoadImageReporting(name, name);
+std::optional<PictureFailure> LoadTexture(const std::string& name, TextureHandle& texture) {
+  std::optional<PictureFailure> failure;
+  TextureImage* image = DecodePicture(name, name, failure);
   CreateTextureFromImage(image, texture);
   FreeImage(image);
+  return failure;
 }
 
 void FreeImage(TextureImage* image) {

@@ -14,15 +14,16 @@
 
 // Runs the loading phase for a frame of width x height, from the start-up state of the
 // render layer, the random generator and the scene engine, and puts the clock's origin at
-// 0. A GL context must be current.
-inline void LoadShowAssets(int width, int height) {
+// 0. A GL context must be current. True when every scene and picture loaded.
+inline bool LoadShowAssets(int width, int height) {
   UseChosenSize(width, height);
   InitRender();
   ResetRandom();
   ResetSceneEngine();
-  LoadAssets();
+  const LoadingFailures failures = LoadAssets();
   UseFixedStepClock(0, 1);
   StartTimelineAt(0);  // the origin at reading 0: timeline time = the clock's reading
+  return failures.pictures.empty() && failures.sceneError == 0;
 }
 
 // Draws the frame the main loop would draw at timeline time t on the fixed-step clock.

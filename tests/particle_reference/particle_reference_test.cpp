@@ -199,7 +199,7 @@ class ParticleReference : public ::testing::Test {
     std::filesystem::current_path(data);
     context_ = std::make_unique<GlTestContext>(Width, Height);
     ASSERT_TRUE(context_->ok());
-    LoadShowAssets(Width, Height);
+    ASSERT_TRUE(LoadShowAssets(Width, Height));
   }
   static void TearDownTestSuite() {
     context_.reset();

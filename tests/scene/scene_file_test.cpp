@@ -11,6 +11,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -208,20 +209,18 @@ TEST(SceneFile, BadIndicesAreReportedOncePerObjectAndKind) {
             "test.3dv: object 1 \"strip\": material index 7 outside 0..1; the object is not drawn\n");
 }
 
-TEST(SceneFileDeathTest, FailuresEndTheProgramWithTheirCode) {
+// Failures come back as their codes, and a failed load leaves the scene empty.
+TEST(SceneFile, FailuresReturnTheirCode) {
   const std::string shortPath = TempPath("short.3dv");
   const std::string bytes = SerializeScene(MakeFixtureScene());
   WriteFileBytes(shortPath, bytes.substr(0, bytes.size() - 1));
-  Scene scene;
-
-  // The "Runtime error" line goes to standard output; the child sends it to stderr to match.
-  EXPECT_EXIT((dup2(2, 1), LoadScene(scene, TempPath("missing.3dv"))), testing::ExitedWithCode(2),
-              "^Runtime error 2\n$");
-  EXPECT_EXIT((dup2(2, 1), LoadScene(scene, shortPath)), testing::ExitedWithCode(100), "^Runtime error 100\n$");
-  EXPECT_EXIT((dup2(2, 1), SaveScene(scene, TempPath("no_such_folder/x.3dv"))), testing::ExitedWithCode(2),
-              "^Runtime error 2\n$");
-  EXPECT_EXIT((dup2(2, 1), SaveScene(MakeFixtureScene(), "/dev/full")), testing::ExitedWithCode(101),
-              "Runtime error 101");
+  for (const auto& [path, code] : {std::pair{TempPath("missing.3dv"), 2}, std::pair{shortPath, 100}}) {
+    Scene scene = MakeFixtureScene();
+    EXPECT_EQ(LoadScene(scene, path), code) << path;
+    EXPECT_EQ(scene.ObjectCount, 0) << path;
+  }
+  EXPECT_EQ(SaveScene(MakeFixtureScene(), TempPath("no_such_folder/x.3dv")), 2);
+  EXPECT_EQ(SaveScene(MakeFixtureScene(), "/dev/full"), 101);
   std::remove(shortPath.c_str());
 }
 
@@ -240,7 +239,7 @@ TEST(SceneFile, LoadsFromAPipe) {
     close(ends[1]);
   });
   Scene scene;
-  LoadScene(scene, "/dev/fd/" + std::to_string(ends[0]));
+  EXPECT_EQ(LoadScene(scene, "/dev/fd/" + std::to_string(ends[0])), 0);
   writer.join();
   close(ends[0]);
   EXPECT_EQ(scene.ObjectCount, 2);
@@ -250,7 +249,7 @@ TEST(SceneFile, LoadsFromAPipe) {
 
 // More than the loader holds, as a regular file whose size says so and as an endless
 // stream: refused with its own code, before or while reading, never by running out of memory.
-TEST(SceneFileDeathTest, FilesOverTheBoundEndWith102) {
+TEST(SceneFile, FilesOverTheBoundFailWith102) {
   const std::string sparsePath = TempPath("sparse.3dv");
   {
     std::ofstream(sparsePath, std::ios::binary).put('\0');
@@ -258,18 +257,16 @@ TEST(SceneFileDeathTest, FilesOverTheBoundEndWith102) {
   std::filesystem::resize_file(sparsePath, uint64_t{64} << 30);  // 64 GB, no blocks on disk
   Scene scene;
   for (const std::string& path : {sparsePath, std::string("/dev/zero")}) {
-    EXPECT_EXIT((dup2(2, 1), LoadScene(scene, path)), testing::ExitedWithCode(SceneErrorTooLarge),
-                "^Runtime error 102\n$")
-        << path;
+    EXPECT_EQ(LoadScene(scene, path), SceneErrorTooLarge) << path;
   }
   std::remove(sparsePath.c_str());
 }
 
 // A scene followed by zeros up to `size` bytes, through a pipe fed by a thread: a stream
 // with no size to ask for, counted as it arrives.
-void LoadPaddedThroughPipe(Scene& scene, const std::string& bytes, uint64_t size) {
+int32_t LoadPaddedThroughPipe(Scene& scene, const std::string& bytes, uint64_t size) {
   int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
+  if (pipe(ends) != 0) return -1;
   std::thread writer([&] {
     const std::string zeros(64 * 1024, '\0');
     for (uint64_t done = 0; done < size;) {
@@ -281,34 +278,35 @@ void LoadPaddedThroughPipe(Scene& scene, const std::string& bytes, uint64_t size
     }
     close(ends[1]);
   });
-  LoadScene(scene, "/dev/fd/" + std::to_string(ends[0]));
+  const int32_t code = LoadScene(scene, "/dev/fd/" + std::to_string(ends[0]));
   writer.join();
   close(ends[0]);
+  return code;
 }
 
-void LoadPaddedFile(Scene& scene, const std::string& bytes, uint64_t size) {
+int32_t LoadPaddedFile(Scene& scene, const std::string& bytes, uint64_t size) {
   const std::string path = TempPath("padded.3dv");
   WriteFileBytes(path, bytes);
   std::filesystem::resize_file(path, size);  // the zeros take no blocks on disk
-  LoadScene(scene, path);
+  const int32_t code = LoadScene(scene, path);
   std::remove(path.c_str());
+  return code;
 }
 
 // Exactly at the bound a scene (with an ignored tail) loads; one byte more is refused,
 // whether the size is known before reading or only counted while reading.
-TEST(SceneFileDeathTest, TheBoundIsExactlySceneFileMaxBytes) {
+TEST(SceneFile, TheBoundIsExactlySceneFileMaxBytes) {
   const std::string bytes = SerializeScene(MakeFixtureScene());
   const struct {
     const char* what;
-    void (*load)(Scene&, const std::string&, uint64_t);
+    int32_t (*load)(Scene&, const std::string&, uint64_t);
   } forms[] = {{"regular file", LoadPaddedFile}, {"pipe", LoadPaddedThroughPipe}};
   for (const auto& form : forms) {
     SCOPED_TRACE(form.what);
     Scene scene;
-    form.load(scene, bytes, SceneFileMaxBytes);
+    EXPECT_EQ(form.load(scene, bytes, SceneFileMaxBytes), 0);
     EXPECT_EQ(scene.ObjectCount, 2);
-    EXPECT_EXIT((dup2(2, 1), form.load(scene, bytes, SceneFileMaxBytes + 1)),
-                testing::ExitedWithCode(SceneErrorTooLarge), "^Runtime error 102\n$");
+    EXPECT_EQ(form.load(scene, bytes, SceneFileMaxBytes + 1), SceneErrorTooLarge);
   }
 }
 
@@ -327,7 +325,7 @@ TEST(SceneFile, SaveWritesTheExactName) {
       {folder.string() + "\\bar.3dv", (folder / "bar.3dv").string()},
   };
   for (const auto& c : cases) {
-    SaveScene(MakeFixtureScene(), c.name);
+    EXPECT_EQ(SaveScene(MakeFixtureScene(), c.name), 0) << c.name;
     EXPECT_TRUE(ReadFileBytes(c.written) == bytes) << c.name;
   }
   EXPECT_EQ(ReadFileBytes(other), "keep");
@@ -336,9 +334,9 @@ TEST(SceneFile, SaveWritesTheExactName) {
 
 TEST(SceneFile, SaveThenLoadThroughFiles) {
   const std::string path = TempPath("saved.3dv");
-  SaveScene(MakeFixtureScene(), path);
+  ASSERT_EQ(SaveScene(MakeFixtureScene(), path), 0);
   Scene scene;
-  LoadScene(scene, path);
+  ASSERT_EQ(LoadScene(scene, path), 0);
   EXPECT_EQ(scene.ObjectCount, 2);
   EXPECT_EQ(scene.Objects[0].Name, "quad");
   std::remove(path.c_str());

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "common/gl_test_context.h"
-#include "platform/message_box.h"
 #include "scene/scene_file.h"
 #include "scene/scene_renderer.h"
 #include "scene/scene_utils.h"
@@ -124,7 +124,7 @@ class SceneRenderer : public testing::Test {
 TEST_F(SceneRenderer, ThreePassesAndWhatTheyLeave) {
   const Scene scene = MakePassScene(MakeCheckerTexture());
   SetSceneColour(0.5f, 0.5f, 0.5f);
-  RenderScene(scene, 0.0f);
+  ASSERT_TRUE(RenderScene(scene, 0.0f));
 
   ExpectCentreGrey(Opaque, 128, "opaque pass uses SceneColour");
   ExpectCentreGrey(Additive, 64, "additive pass uses the material's level");
@@ -175,13 +175,13 @@ TEST_F(SceneRenderer, AdditivePassAddsToWhatIsBehindAndLeavesDepthAlone) {
   }
   UpdateSceneCounts(scene);
   SetSceneColour(0.5f, 0.5f, 0.5f);
-  RenderScene(scene, 0.0f);
+  ASSERT_TRUE(RenderScene(scene, 0.0f));
   ExpectRgb(PixelAt(-1, 0), 128 + 64, 128 + 64, 128 + 64, "additive over opaque");
   ExpectRgb(PixelAt(1, 0), 255, 255, 255, "alpha-tested quad behind the additive one");
 }
 
 TEST_F(SceneRenderer, SceneWithoutObjectsOnlySetsTheProjection) {
-  RenderScene(MakeCameraOnly(), 0.0f);
+  ASSERT_TRUE(RenderScene(MakeCameraOnly(), 0.0f));
   GLint mode = 0;
   glGetIntegerv(GL_MATRIX_MODE, &mode);
   EXPECT_EQ(mode, GL_PROJECTION);
@@ -194,7 +194,7 @@ TEST_F(SceneRenderer, ObjectsMoveAlongTheirPositionTrack) {
   scene.Objects[0].PositionKeys = {{0, 0, 0, 0}, {10, 12, 0, 0}};
   UpdateSceneCounts(scene);
 
-  RenderScene(scene, 5.0f);
+  ASSERT_TRUE(RenderScene(scene, 5.0f));
   ExpectRgb(PixelAt(0, 0), 255, 255, 255, "moved by 6 at frame 5");
   ExpectRgb(PixelAt(-6, 0), 0, 0, 0, "no longer at its vertices");
 }
@@ -211,7 +211,7 @@ TEST_F(SceneRenderer, BadIndicesFromAFileAreNotDrawn) {
   ASSERT_EQ(ParseSceneBytes(scene, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), "bad.3dv"), 0);
   testing::internal::GetCapturedStderr();
 
-  RenderScene(scene, 0.0f);
+  ASSERT_TRUE(RenderScene(scene, 0.0f));
   ExpectRgb(PixelAt(-6, 1), 255, 255, 255, "upper-left triangle drawn");
   ExpectRgb(PixelAt(-4, -1), 0, 0, 0, "lower-right triangle with the bad index skipped");
   ExpectRgb(PixelAt(5, 0), 0, 0, 0, "object with a bad material skipped");
@@ -235,7 +235,7 @@ TEST_F(SceneRenderer, MaterialTexturesComeFromTheirFiles) {
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
-  LoadSceneTextures(scene, folder.string());
+  const std::vector<PictureFailure> failures = LoadSceneTextures(scene, folder.string());
   const std::string out = testing::internal::GetCapturedStdout();
   const std::string err = testing::internal::GetCapturedStderr();
 
@@ -244,8 +244,11 @@ TEST_F(SceneRenderer, MaterialTexturesComeFromTheirFiles) {
   EXPECT_EQ(scene.Materials[1].AlphaMode, 0);
   EXPECT_NE(scene.Materials[1].TextureName, 9999u);
   EXPECT_TRUE(glIsTexture(scene.Materials[1].TextureName));
-  EXPECT_NE(out.find(" ERROR "), std::string::npos);
-  EXPECT_NE(err.find("File not found : missing.jpg\n"), std::string::npos) << err;
+  // The missing picture is returned, named as the material names it; nothing is printed.
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].name, "missing.jpg");
+  EXPECT_EQ(failures[0].code, ImageErrorFileNotFound);
+  EXPECT_EQ(out + err, "");
   std::filesystem::remove_all(folder);
 
   // No materials: no texture state changes.
@@ -253,22 +256,23 @@ TEST_F(SceneRenderer, MaterialTexturesComeFromTheirFiles) {
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
   glDisable(GL_TEXTURE_2D);
   Scene noMaterials;
-  LoadSceneTextures(noMaterials, folder.string());
+  EXPECT_TRUE(LoadSceneTextures(noMaterials, folder.string()).empty());
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &boundAfter);
   EXPECT_EQ(boundAfter, bound);
   EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D));
 }
 
-TEST(SceneRendererDeathTest, SceneWithoutCameraTrackEndsTheProgram) {
-  Scene scene = MakeCameraScene({{0, 0, -10, 0}}, {});
-  SetMessageBoxObserver([](const std::string&, MessageBoxKind kind) {
-    std::fputs(kind == MessageBoxKind::Information ? "a plain box\n" : "a box with the error icon\n", stderr);
-  });
-  const std::string message =
-      "Rendering error: Scene not renderable without camera animation target and position track\na plain box\n";
-  EXPECT_EXIT(RenderScene(scene, 0.0f), testing::ExitedWithCode(0), message);
-  EXPECT_EXIT(SetupSceneCamera(scene, 0.0f), testing::ExitedWithCode(0), message);
-  SetMessageBoxObserver(nullptr);
+TEST_F(SceneRenderer, SceneWithoutCameraTrackIsRefusedWithNothingDrawn) {
+  const Scene scene = MakeCameraScene({{0, 0, -10, 0}}, {});
+  SceneEngine.CameraEye = Vec3{1, 2, 3};
+  glMatrixMode(GL_TEXTURE);
+  EXPECT_FALSE(RenderScene(scene, 0.0f));
+  EXPECT_FALSE(SetupSceneCamera(scene, 0.0f));
+  GLint mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &mode);
+  EXPECT_EQ(mode, GL_TEXTURE);
+  EXPECT_EQ(SceneEngine.CameraEye.x, 1.0f);
+  glMatrixMode(GL_MODELVIEW);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ std::string DumpToText(const Scene& scene) {
 TEST(SceneUtils, DumpOfAFileWrittenByHand) {
   // small.3dv is written from the byte layout by make_small.py, not by SaveScene.
   Scene scene;
-  LoadScene(scene, FixturePath("small.3dv"));
+  ASSERT_EQ(LoadScene(scene, FixturePath("small.3dv")), 0);
   EXPECT_EQ(DumpToText(scene), ReadText(FixturePath("small.dump.txt")));
 }
 

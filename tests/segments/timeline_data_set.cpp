@@ -84,7 +84,8 @@ bool WriteTimelineDataSet(const std::string& root) {
   const fs::path pictures = fs::path(root) / "texture";
   fs::create_directories(scenes);
   fs::create_directories(pictures);
-  auto save = [&](const Scene& scene, const char* file) { SaveScene(scene, (scenes / file).string()); };
+  bool ok = true;
+  auto save = [&](const Scene& scene, const char* file) { ok = SaveScene(scene, (scenes / file).string()) == 0 && ok; };
 
   for (int k = 1; k <= 5; ++k) {
     save(CameraScene({-600.0f * k, -900, 400}, {0, 0, 0}), ("terep" + std::to_string(k) + "cam.3dv").c_str());
@@ -116,7 +117,6 @@ bool WriteTimelineDataSet(const std::string& root) {
   AddSquare(greets, "greetings", {-140, -5, -3}, 40, 0, true);
   save(greets, "greets.3dv");
 
-  bool ok = true;
   for (const char* name : {"load.jpg", "border.jpg", "corner_logo.jpg", "doktorbacsi.jpg", "uvegek.jpg", "ground.jpg",
                            "eg_bk.jpg", "EG_FR.jpg", "floor.jpg", "buborek.tga", "fust.tga", "lens.tga",
                            "texture.tga", "shadow.tga", "greets.tga"}) {

@@ -85,7 +85,7 @@ class Timeline : public ::testing::Test {
     context_ = std::make_unique<GlTestContext>(Width, Height);
     ASSERT_TRUE(context_->ok());
     FileOpenLog opened;
-    LoadShowAssets(Width, Height);
+    ASSERT_TRUE(LoadShowAssets(Width, Height));
     loaded_.names = opened.Names();
     loaded_.draws = RandomGenerator.draws;
     loaded_.liveParticles = ParticleList.liveCount;
@@ -211,7 +211,8 @@ TEST_F(Timeline, LoadingStripSitsAtTheLeftEdgeAboveTheBottom) {
   }
   glDisable(GL_BLEND);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  LoadingScreen();
+  EXPECT_TRUE(LoadLoadingPicture().pictures.empty());
+  ShowLoadingScreen();
   // Device coordinates x -1..-0.6 and y -0.9..-0.78: pixels 0..31 and 6..13 of 160 x 120.
   ExpectPixelNear(16, 9, DefaultColour, 4);
   ExpectPixelNear(16, 16, {0, 0, 0, 0}, 0);

@@ -1,16 +1,16 @@
 // The texture loader on an offscreen GL context: the new texture is bound with texturing
-// on and trilinear filters, pictures keep their top row at t = 0, failures are reported
+// on and trilinear filters, pictures keep their top row at t = 0, failures are returned
 // and still give a usable placeholder, and nothing else of the GL state changes.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/gl_test_context.h"
-#include "platform/message_box.h"
 #include "texture/texture_loader.h"
 
 namespace {
@@ -22,10 +22,6 @@ std::string Fixture(const std::string& name) {
       root && *root ? std::filesystem::path(root) : std::filesystem::path(__FILE__).parent_path().parent_path() / "fixtures";
   return (folder / "pictures" / name).string();
 }
-
-// The kinds of the boxes shown since the last clear.
-std::vector<MessageBoxKind> BoxesShown;
-void RecordBox(const std::string&, MessageBoxKind kind) { BoxesShown.push_back(kind); }
 
 GLint BoundTexture() {
   GLint bound = 0;
@@ -65,7 +61,7 @@ GlTestContext* TextureLoaderTest::context = nullptr;
 TEST_F(TextureLoaderTest, LoadedPictureIsBoundWithItsTopRowFirst) {
   glDisable(GL_TEXTURE_2D);
   GLuint texture = 0;
-  LoadTexture(Fixture("quad.tga"), texture);
+  EXPECT_FALSE(LoadTexture(Fixture("quad.tga"), texture));
   ASSERT_NE(texture, 0u);
   EXPECT_EQ(BoundTexture(), static_cast<GLint>(texture));
   EXPECT_EQ(TextureParameter(GL_TEXTURE_MAG_FILTER), GL_LINEAR);
@@ -95,8 +91,8 @@ TEST_F(TextureLoaderTest, EachLoadMakesANewTextureAndLeavesOtherStateAlone) {
   glGetFloatv(GL_TEXTURE_MATRIX, textureMatrixBefore);
 
   GLuint first = 0, second = 0;
-  LoadTexture(Fixture("quad.tga"), first);
-  LoadTexture(Fixture("quad.tga"), second);
+  EXPECT_FALSE(LoadTexture(Fixture("quad.tga"), first));
+  EXPECT_FALSE(LoadTexture(Fixture("quad.tga"), second));
   EXPECT_NE(first, second);
   EXPECT_EQ(BoundTexture(), static_cast<GLint>(second));
   EXPECT_EQ(TextureParameter(GL_TEXTURE_WRAP_S), GL_REPEAT);
@@ -114,38 +110,29 @@ TEST_F(TextureLoaderTest, EachLoadMakesANewTextureAndLeavesOtherStateAlone) {
   glDeleteTextures(2, textures);
 }
 
-TEST_F(TextureLoaderTest, FailedLoadsAreReportedAndGetAGreyPlaceholder) {
+TEST_F(TextureLoaderTest, FailedLoadsAreReturnedAndGetAGreyPlaceholder) {
   struct Case {
     std::string name;
-    bool notFoundBox;
-    std::string reasonLine;  // on standard error when there is no box
+    int32_t code;
+    std::string reason;
   };
   const std::string broken = Fixture("broken.jpg");
   const std::string folder = std::filesystem::path(broken).parent_path().string();
-  for (const Case& c : {Case{"texture\\no-such-picture.jpg", true, ""},
-                        Case{broken, false, "Texture Loader: " + broken + ": not a JPEG, TGA or PNG picture, or damaged\n"},
-                        Case{folder, false, "Texture Loader: " + folder + ": not a regular file\n"},
-                        Case{broken + "/x.jpg", false, "Texture Loader: " + broken + "/x.jpg: Not a directory\n"}}) {
+  for (const Case& c : {Case{"texture\\no-such-picture.jpg", ImageErrorFileNotFound, "No such file or directory"},
+                        Case{broken, ImageErrorDecodeFailed, "not a JPEG, TGA or PNG picture, or damaged"},
+                        Case{folder, ImageErrorNotAFile, "not a regular file"},
+                        Case{broken + "/x.jpg", ImageErrorUnreadable, "Not a directory"}}) {
     SCOPED_TRACE(c.name);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
-    BoxesShown.clear();
-    SetMessageBoxObserver(RecordBox);
     GLuint texture = 0;
-    LoadTexture(c.name, texture);
-    SetMessageBoxObserver(nullptr);
-    const std::string out = ::testing::internal::GetCapturedStdout();
-    const std::string err = ::testing::internal::GetCapturedStderr();
-
-    EXPECT_EQ(out, " ERROR \n");
-    const std::string boxLine = "Texture Loader Error Message: File not found : " + c.name + "\n";
-    EXPECT_EQ(err.find(boxLine) != std::string::npos, c.notFoundBox) << err;
-    if (!c.notFoundBox) {
-      EXPECT_EQ(err, c.reasonLine);
-    }
-    // The box is a plain one, without the error icon.
-    EXPECT_EQ(BoxesShown, c.notFoundBox ? std::vector<MessageBoxKind>{MessageBoxKind::Information}
-                                        : std::vector<MessageBoxKind>{});
+    const std::optional<PictureFailure> failure = LoadTexture(c.name, texture);
+    // The loader tells no one; the caller reports what it returns.
+    EXPECT_EQ(::testing::internal::GetCapturedStdout() + ::testing::internal::GetCapturedStderr(), "");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->name, c.name);
+    EXPECT_EQ(failure->code, c.code);
+    EXPECT_EQ(failure->reason, c.reason);
 
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(BoundTexture(), static_cast<GLint>(texture));
@@ -159,14 +146,13 @@ TEST_F(TextureLoaderTest, FailedLoadsAreReportedAndGetAGreyPlaceholder) {
   }
 }
 
-TEST_F(TextureLoaderTest, ReportingLoadNamesTheFileAsShown) {
-  ::testing::internal::CaptureStdout();
-  ::testing::internal::CaptureStderr();
-  TextureImage* image = LoadImageReporting("3ddata/missing.tga", "3ddata\\missing.tga");
-  ::testing::internal::GetCapturedStdout();
-  const std::string err = ::testing::internal::GetCapturedStderr();
+TEST_F(TextureLoaderTest, DecodedPictureFailureNamesTheFileAsShown) {
+  std::optional<PictureFailure> failure;
+  TextureImage* image = DecodePicture("3ddata/missing.tga", "3ddata\\missing.tga", failure);
   EXPECT_EQ(image, nullptr);
-  EXPECT_NE(err.find("File not found : 3ddata\\missing.tga\n"), std::string::npos) << err;
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->name, "3ddata\\missing.tga");
+  EXPECT_EQ(failure->code, ImageErrorFileNotFound);
 }
 
 TEST(FreeImageTest, ProgramFilledImagesAreEmptied) {

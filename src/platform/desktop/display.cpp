@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <span>
 
+#include "base/messages.h"
 #include "platform/desktop/display_connection.h"
 #include "platform/desktop/picture_fit.h"
 #include "platform/gl.h"
@@ -31,9 +32,6 @@ bool QuitRequested = false;
 
 namespace {
 
-constexpr const char* WindowTitle = "3D!Vanqz";
-constexpr const char* WindowClassName = "Tlvq!wndwsstm";
-constexpr const char* ErrorCaption = "Error ...";
 constexpr double LetterboxHeightPerWidth = 0.5625;  // 16:9
 
 // The GL 3.0 framebuffer-object calls of the scaling step (not in the OpenGL 1.x headers'
@@ -149,7 +147,7 @@ Uint32 WindowFlags(WindowForm form) {
 // Creates the window and its context with the first depth size the driver accepts.
 // On failure names the step that failed.
 const char* OpenWindowWithContext(int32_t width, int32_t height, int32_t colourBits, WindowForm form) {
-  if (SDL_GL_LoadLibrary(nullptr) != 0) return "Fail: ChoosePixelFormat.";
+  if (SDL_GL_LoadLibrary(nullptr) != 0) return FailChoosePixelFormat;
   Display.glLibraryLoaded = true;
   bool windowCreated = false;
   for (int depthBits : DepthChoices(colourBits)) {
@@ -166,12 +164,12 @@ const char* OpenWindowWithContext(int32_t width, int32_t height, int32_t colourB
     Display.context = context;
     return nullptr;
   }
-  if (windowCreated) return "Fail: wglCreateContext.";
+  if (windowCreated) return FailCreateContext;
   // No GL window at any depth: tell a missing pixel format from no window at all.
   SDL_Window* plain = SDL_CreateWindow(WindowTitle, 0, 0, width, height, SDL_WINDOW_HIDDEN);
-  if (!plain) return "Fail: CreateWindowEx().";
+  if (!plain) return FailCreateWindow;
   SDL_DestroyWindow(plain);
-  return "Fail: SetPixelFormat.";
+  return FailSetPixelFormat;
 }
 
 // The window opens at (0, 0), on the first display.
@@ -353,7 +351,7 @@ void CreateDisplayWindow(int32_t width, int32_t height, int32_t colourBits, bool
   // X11 takes the window's WM_CLASS from here.
   SDL_setenv("SDL_VIDEO_X11_WMCLASS", WindowClassName, 1);
 
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FatalDisplayError("Fail: RegisterClass().");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) FatalDisplayError(FailRegisterClass);
   Display.videoStarted = true;
 
   WindowForm form = ChooseWindowForm(width, height, fullScreen);
@@ -374,7 +372,7 @@ void CreateDisplayWindow(int32_t width, int32_t height, int32_t colourBits, bool
   if (form != WindowForm::Windowed) SetCursorShown(false);
   if (form == WindowForm::ModeChange) ChangeDisplayMode(width, height, colourBits);
 
-  if (SDL_GL_MakeCurrent(Display.window, Display.context) != 0) FatalDisplayError("Fail: wglMakeCurrent.");
+  if (SDL_GL_MakeCurrent(Display.window, Display.context) != 0) FatalDisplayError(FailMakeCurrent);
   bool vsync = Display.options.vsync && !offscreen;
   SDL_GL_SetSwapInterval(vsync ? 1 : 0);
   SetViewport();
@@ -418,7 +416,7 @@ void CloseDisplayWindow() {
 
 void FatalDisplayError(const char* message) {
   CloseDisplayWindow();
-  ShowMessageBox(ErrorCaption, message, MessageBoxKind::Error, ExitDisplayError);
+  ShowMessageBox(DisplayErrorCaption, message, MessageBoxKind::Error, ExitDisplayError);
   ExitProgram(ExitDisplayError);
 }
 

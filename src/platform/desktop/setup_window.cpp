@@ -1,6 +1,6 @@
 // The setup dialog on GTK 3. The layout follows the classic template: the mode list and
-// its "Resolution" label on the first row, the "Fullscreen" check box under them, and
-// "Start" and "Exit" at the bottom right.
+// its label on the first row, the full-screen check box under them, and the Start and Exit
+// buttons at the bottom right.
 #include "platform/setup_window.h"
 
 #include <gtk/gtk.h>
@@ -11,10 +11,6 @@ namespace {
 
 constexpr int DialogBorderPx = 10;
 constexpr int DialogSpacingPx = 6;
-constexpr const char* StartText = "Start";
-constexpr const char* ExitText = "Exit";
-constexpr const char* FullScreenText = "Fullscreen";
-constexpr const char* LabelText = "Resolution";
 
 struct DialogState {
   GtkWidget* window = nullptr;
@@ -117,16 +113,16 @@ void BuildDialog(DialogState& state, const SetupDialogContent& content) {
     gtk_combo_box_text_append_text(GTK_COMBO_BOX_TEXT(state.combo), text.c_str());
   }
   gtk_combo_box_set_active(GTK_COMBO_BOX(state.combo), content.selectedIndex);
-  state.label = gtk_label_new(LabelText);
+  state.label = gtk_label_new(content.labelText.c_str());
   gtk_widget_set_halign(state.label, GTK_ALIGN_START);
-  state.check = gtk_check_button_new_with_label(FullScreenText);
+  state.check = gtk_check_button_new_with_label(content.fullScreenText.c_str());
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(state.check), content.fullScreenChecked);
   gtk_widget_set_halign(state.check, GTK_ALIGN_CENTER);
 
   GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, DialogSpacingPx);
   gtk_widget_set_halign(buttons, GTK_ALIGN_END);
-  state.start = gtk_button_new_with_label(StartText);
-  state.exit = gtk_button_new_with_label(ExitText);
+  state.start = gtk_button_new_with_label(content.startText.c_str());
+  state.exit = gtk_button_new_with_label(content.exitText.c_str());
   gtk_box_pack_start(GTK_BOX(buttons), state.start, TRUE, TRUE, 0);
   gtk_box_pack_start(GTK_BOX(buttons), state.exit, TRUE, TRUE, 0);
   gtk_box_set_homogeneous(GTK_BOX(buttons), TRUE);

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "base/exit_codes.h"
+#include "base/messages.h"
 #include "platform/gl.h"
 #include "platform/key_queue.h"
 #include "platform/message_box.h"
@@ -21,7 +22,6 @@ bool QuitRequested = false;
 namespace {
 
 constexpr const char* CanvasSelector = "#canvas";
-constexpr const char* ErrorCaption = "Error ...";
 constexpr int WebGlMajorVersion = 2;
 
 // The playback keys by the page's key codes (the key's place on the keyboard).
@@ -124,7 +124,7 @@ void CloseDisplayWindow() {
 
 void FatalDisplayError(const char* message) {
   CloseDisplayWindow();
-  ShowMessageBox(ErrorCaption, message, MessageBoxKind::Error, ExitDisplayError);
+  ShowMessageBox(DisplayErrorCaption, message, MessageBoxKind::Error, ExitDisplayError);
   ExitProgram(ExitDisplayError);
 }
 
