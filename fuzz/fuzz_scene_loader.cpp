@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (float frame : SampleFrames) {
     Vec3 eye, target;
     EvaluateCamera(scene, frame, eye, target);
-    for (int32_t object = 0; object < scene.ObjectCount && object < MaxAnimatedObjects; ++object)
+    for (int32_t object = 0; object < scene.ObjectCount() && object < MaxAnimatedObjects; ++object)
       InterpolateObjectPosition(scene, object, frame);
   }
   return 0;

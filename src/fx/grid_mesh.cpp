@@ -14,17 +14,15 @@ constexpr double SpherePolarStepDeg = 9.0;
 constexpr double SphereAzimuthStepDeg = 18.0;
 constexpr double RadiansPerDegree = std::numbers::pi / 180.0;
 
-void SizeArrays(GridMesh& mesh) {
-  mesh.Faces.assign(static_cast<size_t>(mesh.FaceCount) * 3, 0);
-  mesh.Positions.assign(static_cast<size_t>(mesh.VertexCount), Vec3{});
-  mesh.TexCoords.assign(static_cast<size_t>(mesh.VertexCount) * TexCoordStride, 0.0f);
+void SizeTexCoords(GridMesh& mesh) {
+  mesh.TexCoords.assign(static_cast<size_t>(mesh.VertexCount()) * TexCoordStride, 0.0f);
 }
 }  // namespace
 
 void BuildGrid(GridMesh& mesh) {
-  mesh.VertexCount = GridSide * GridSide;
-  mesh.FaceCount = GridTriangles;
-  SizeArrays(mesh);
+  mesh.Faces.assign(static_cast<size_t>(GridTriangles) * 3, 0);
+  mesh.Positions.assign(static_cast<size_t>(GridSide * GridSide), Vec3{});
+  SizeTexCoords(mesh);
   for (int32_t i = 0; i < GridSide; ++i) {
     for (int32_t j = 0; j < GridSide; ++j) {
       const size_t v = static_cast<size_t>(GridSide * i + j);
@@ -50,11 +48,9 @@ void BuildGrid(GridMesh& mesh) {
 }
 
 void CopyGridMesh(const GridMesh& from, GridMesh& to) {
-  to.FaceCount = from.FaceCount;
-  to.VertexCount = from.VertexCount;
-  SizeArrays(to);
   to.Faces = from.Faces;
   to.Positions = from.Positions;
+  SizeTexCoords(to);
 }
 
 void BuildSpherePoints() {
@@ -71,7 +67,7 @@ void BuildSpherePoints() {
 }
 
 void DrawGridTriangles(const GridMesh& mesh, const DrawState& state) {
-  for (int32_t f = 0; f < mesh.FaceCount; ++f) {
+  for (int32_t f = 0; f < mesh.FaceCount(); ++f) {
     BeginDraw(Primitive::Polygon, state);
     for (int32_t c = 0; c < 3; ++c) {
       const size_t v = static_cast<size_t>(mesh.Faces[static_cast<size_t>(f) * 3 + c]);
@@ -85,7 +81,7 @@ void DrawGridTriangles(const GridMesh& mesh, const DrawState& state) {
 
 void DrawGridQuadLines(const GridMesh& mesh, const DrawState& state) {
   // Triangle 2q is (A, B, D) and triangle 2q + 1 is (B, C, D): the outline walks A, B, C, D.
-  for (int32_t q = 0; q < mesh.FaceCount / 2; ++q) {
+  for (int32_t q = 0; q < mesh.FaceCount() / 2; ++q) {
     const int32_t* pair = &mesh.Faces[static_cast<size_t>(q) * 6];
     const Vec3& a = mesh.Positions[static_cast<size_t>(pair[0])];
     const Vec3& b = mesh.Positions[static_cast<size_t>(pair[1])];

@@ -10,11 +10,12 @@
 #include "render/render.h"
 
 struct GridMesh {
-  int32_t FaceCount = 0;
-  int32_t VertexCount = 0;
   std::vector<int32_t> Faces;     // 3 vertex indices per triangle
   std::vector<Vec3> Positions;    // one per vertex
   std::vector<float> TexCoords;   // s, t and an unused third value per vertex
+
+  int32_t FaceCount() const { return static_cast<int32_t>(Faces.size() / 3); }
+  int32_t VertexCount() const { return static_cast<int32_t>(Positions.size()); }
 };
 
 constexpr int32_t GridSide = 20;            // vertices per row and per column

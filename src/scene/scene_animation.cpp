@@ -2,7 +2,6 @@
 // results are rounded to float32 where the track format fixes them.
 #include "scene/scene_animation.h"
 
-#include <algorithm>
 #include <vector>
 
 namespace {
@@ -10,12 +9,6 @@ namespace {
 constexpr double SplineWeightFactor = 3.0;  // the binomial factor of the two inner weights
 
 Vec3 KeyPosition(const VectorKey& key) { return Vec3{key.x, key.y, key.z}; }
-
-// The number of keys that are both counted and present.
-size_t UsableKeys(int32_t count, const std::vector<VectorKey>* keys) {
-  if (!keys || count <= 0) return 0;
-  return std::min(static_cast<size_t>(count), keys->size());
-}
 
 // The segment j with K[j].Frame <= f < K[j+1].Frame (the last one when several match).
 // A frame outside the keys, or in no segment (keys out of order), yields -1 and the
@@ -38,8 +31,8 @@ ptrdiff_t LocateSegment(const VectorKey* keys, size_t n, double f, Vec3& positio
 }
 
 // One camera track at frame f: a cubic Bezier per segment with the load-time tangents.
-Vec3 EvaluateTrack(int32_t count, const std::vector<VectorKey>* keys, const std::vector<Vec3>* tangents, float frame) {
-  const size_t n = UsableKeys(count, keys);
+Vec3 EvaluateTrack(const std::vector<VectorKey>* keys, const std::vector<Vec3>* tangents, float frame) {
+  const size_t n = keys ? keys->size() : 0;
   if (n == 0) return Vec3{};
   const VectorKey* k = keys->data();
   const double f = frame;
@@ -70,14 +63,14 @@ Vec3 EvaluateTrack(int32_t count, const std::vector<VectorKey>* keys, const std:
 }  // namespace
 
 void EvaluateCamera(const Scene& scene, float frame, Vec3& eye, Vec3& target) {
-  eye = EvaluateTrack(scene.CamPositionCount, scene.CamPositionKeys.get(), scene.CamPositionTangents.get(), frame);
-  target = EvaluateTrack(scene.CamTargetCount, scene.CamTargetKeys.get(), scene.CamTargetTangents.get(), frame);
+  eye = EvaluateTrack(scene.CamPositionKeys.get(), scene.CamPositionTangents.get(), frame);
+  target = EvaluateTrack(scene.CamTargetKeys.get(), scene.CamTargetTangents.get(), frame);
 }
 
 Vec3 InterpolateObjectPosition(const Scene& scene, int32_t objectIndex, float frame) {
   if (objectIndex < 0 || static_cast<size_t>(objectIndex) >= scene.Objects.size()) return Vec3{};
   const SceneObject& object = scene.Objects[static_cast<size_t>(objectIndex)];
-  const size_t n = UsableKeys(object.PositionKeyCount, &object.PositionKeys);
+  const size_t n = object.PositionKeys.size();
   if (n == 0) return Vec3{};
   const VectorKey* k = object.PositionKeys.data();
   const double f = frame;

@@ -153,26 +153,28 @@ bool ReadArray(ByteCursor& in, int32_t count, size_t elementBytes, std::vector<T
 
 bool ReadObject(ByteCursor& in, SceneObject& o) {
   o.Name = in.Name();
-  o.VertexCount = in.I32();
-  o.CVertexCount = in.I32();
-  o.TexCoordCount = in.I32();
-  o.FaceCount = in.I32();
+  const int32_t vertexCount = in.I32();
+  const int32_t cVertexCount = in.I32();
+  const int32_t texCoordCount = in.I32();
+  const int32_t faceCount = in.I32();
   o.MaterialIndex = in.I32();
-  o.PositionKeyCount = in.I32();
-  o.RotateKeyCount = in.I32();
-  o.ScaleKeyCount = in.I32();
+  const int32_t positionKeyCount = in.I32();
+  const int32_t rotateKeyCount = in.I32();
+  const int32_t scaleKeyCount = in.I32();
   o.HasTexCoords = in.U8();
   o.HasCVertices = in.U8();
   o.Visible = 1;
-  return ReadArray(in, o.VertexCount, Vec3Bytes, o.Vertices) &&
-         (!o.HasTexCoords || ReadArray(in, o.TexCoordCount, TexCoordBytes, o.TexCoords)) &&
-         (!o.HasCVertices || ReadArray(in, o.CVertexCount, Vec3Bytes, o.CVertices)) &&
-         ReadArray(in, o.FaceCount, FaceBytes, o.Faces) &&
-         (!o.HasTexCoords || ReadArray(in, o.FaceCount, FaceBytes, o.TFaces)) &&
-         (!o.HasCVertices || ReadArray(in, o.FaceCount, FaceBytes, o.CFaces)) &&
-         ReadArray(in, o.PositionKeyCount, VectorKeyBytes, o.PositionKeys) &&
-         ReadArray(in, o.RotateKeyCount, RotateKeyBytes, o.RotateKeys) &&
-         ReadArray(in, o.ScaleKeyCount, VectorKeyBytes, o.ScaleKeys);
+  if (!o.HasTexCoords) o.AbsentTexCoordCount = texCoordCount;
+  if (!o.HasCVertices) o.AbsentCVertexCount = cVertexCount;
+  return ReadArray(in, vertexCount, Vec3Bytes, o.Vertices) &&
+         (!o.HasTexCoords || ReadArray(in, texCoordCount, TexCoordBytes, o.TexCoords)) &&
+         (!o.HasCVertices || ReadArray(in, cVertexCount, Vec3Bytes, o.CVertices)) &&
+         ReadArray(in, faceCount, FaceBytes, o.Faces) &&
+         (!o.HasTexCoords || ReadArray(in, faceCount, FaceBytes, o.TFaces)) &&
+         (!o.HasCVertices || ReadArray(in, faceCount, FaceBytes, o.CFaces)) &&
+         ReadArray(in, positionKeyCount, VectorKeyBytes, o.PositionKeys) &&
+         ReadArray(in, rotateKeyCount, RotateKeyBytes, o.RotateKeys) &&
+         ReadArray(in, scaleKeyCount, VectorKeyBytes, o.ScaleKeys);
 }
 
 // Marks the faces of `faces` that index outside 0..limit-1 in `valid` (created on the
@@ -206,15 +208,15 @@ void CheckFaceIndices(const std::vector<FaceIndices>& faces, size_t limit, const
 }
 
 void CheckObjectIndices(Scene& scene, const std::string& sourceName) {
-  for (int32_t index = 0; index < scene.ObjectCount; ++index) {
+  for (int32_t index = 0; index < scene.ObjectCount(); ++index) {
     SceneObject& object = scene.Objects[static_cast<size_t>(index)];
     CheckFaceIndices(object.Faces, object.Vertices.size(), "vertex", object, index, sourceName);
     CheckFaceIndices(object.TFaces, object.TexCoords.size(), "texture coordinate", object, index, sourceName);
     CheckFaceIndices(object.CFaces, object.CVertices.size(), "colour vertex", object, index, sourceName);
-    if (object.MaterialIndex < 0 || object.MaterialIndex >= scene.MaterialCount) {
+    if (object.MaterialIndex < 0 || object.MaterialIndex >= scene.MaterialCount()) {
       object.MaterialValid = false;
       std::fprintf(stderr, "%s: object %d \"%s\": material index %d outside 0..%d; the object is not drawn\n",
-                   sourceName.c_str(), index, object.Name.c_str(), object.MaterialIndex, scene.MaterialCount - 1);
+                   sourceName.c_str(), index, object.Name.c_str(), object.MaterialIndex, scene.MaterialCount() - 1);
     }
   }
 }
@@ -305,21 +307,21 @@ void WriteArray(ByteSink& out, const std::vector<T>& elements, int32_t count) {
 
 void WriteObject(ByteSink& out, const SceneObject& o) {
   out.Name(o.Name);
-  for (int32_t count : {o.VertexCount, o.CVertexCount, o.TexCoordCount, o.FaceCount, o.MaterialIndex,
-                        o.PositionKeyCount, o.RotateKeyCount, o.ScaleKeyCount}) {
+  for (int32_t count : {o.VertexCount(), o.CVertexCount(), o.TexCoordCount(), o.FaceCount(), o.MaterialIndex,
+                        o.PositionKeyCount(), o.RotateKeyCount(), o.ScaleKeyCount()}) {
     out.I32(count);
   }
   out.U8(o.HasTexCoords);
   out.U8(o.HasCVertices);
-  WriteArray(out, o.Vertices, o.VertexCount);
-  if (o.HasTexCoords) WriteArray(out, o.TexCoords, o.TexCoordCount);
-  if (o.HasCVertices) WriteArray(out, o.CVertices, o.CVertexCount);
-  WriteArray(out, o.Faces, o.FaceCount);
-  if (o.HasTexCoords) WriteArray(out, o.TFaces, o.FaceCount);
-  if (o.HasCVertices) WriteArray(out, o.CFaces, o.FaceCount);
-  WriteArray(out, o.PositionKeys, o.PositionKeyCount);
-  WriteArray(out, o.RotateKeys, o.RotateKeyCount);
-  WriteArray(out, o.ScaleKeys, o.ScaleKeyCount);
+  WriteArray(out, o.Vertices, o.VertexCount());
+  if (o.HasTexCoords) WriteArray(out, o.TexCoords, o.TexCoordCount());
+  if (o.HasCVertices) WriteArray(out, o.CVertices, o.CVertexCount());
+  WriteArray(out, o.Faces, o.FaceCount());
+  if (o.HasTexCoords) WriteArray(out, o.TFaces, o.FaceCount());
+  if (o.HasCVertices) WriteArray(out, o.CFaces, o.FaceCount());
+  WriteArray(out, o.PositionKeys, o.PositionKeyCount());
+  WriteArray(out, o.RotateKeys, o.RotateKeyCount());
+  WriteArray(out, o.ScaleKeys, o.ScaleKeyCount());
 }
 
 }  // namespace
@@ -330,18 +332,18 @@ int32_t ParseSceneBytes(Scene& scene, const uint8_t* bytes, size_t size, const s
   in.Skip(FormatBytes);
   scene.Name = in.Name();
   scene.Reserved = in.I32();
-  scene.MaterialCount = in.I32();
-  scene.ObjectCount = in.I32();
+  const int32_t materialCount = in.I32();
+  const int32_t objectCount = in.I32();
   scene.FieldOfView = in.F32();
   scene.NearPlane = static_cast<float>(static_cast<double>(in.F32()) + NearPlaneLoadOffset);
   scene.FarPlane = in.F32();
-  scene.CamPositionCount = in.I32();
-  scene.CamTargetCount = in.I32();
+  const int32_t camPositionCount = in.I32();
+  const int32_t camTargetCount = in.I32();
 
-  bool complete = !in.Failed() && ReadArray(in, scene.MaterialCount, MaterialRecordBytes, scene.Materials);
+  bool complete = !in.Failed() && ReadArray(in, materialCount, MaterialRecordBytes, scene.Materials);
   // Every object needs at least its fixed part, which bounds the object array by the file.
-  if (complete && in.Holds(scene.ObjectCount, ObjectFixedBytes)) {
-    scene.Objects.resize(static_cast<size_t>(scene.ObjectCount));
+  if (complete && in.Holds(objectCount, ObjectFixedBytes)) {
+    scene.Objects.resize(static_cast<size_t>(objectCount));
     for (SceneObject& object : scene.Objects) {
       if (!ReadObject(in, object)) {
         complete = false;
@@ -352,8 +354,8 @@ int32_t ParseSceneBytes(Scene& scene, const uint8_t* bytes, size_t size, const s
     complete = false;
   }
   if (complete) {
-    scene.CamPositionKeys = ReadCameraTrack(in, scene.CamPositionCount);
-    scene.CamTargetKeys = scene.CamPositionKeys ? ReadCameraTrack(in, scene.CamTargetCount) : nullptr;
+    scene.CamPositionKeys = ReadCameraTrack(in, camPositionCount);
+    scene.CamTargetKeys = scene.CamPositionKeys ? ReadCameraTrack(in, camTargetCount) : nullptr;
     complete = scene.CamTargetKeys != nullptr;
   }
   if (!complete) {
@@ -361,9 +363,9 @@ int32_t ParseSceneBytes(Scene& scene, const uint8_t* bytes, size_t size, const s
     return SceneErrorShortFile;
   }
 
-  scene.CamPositionTangents = std::make_shared<std::vector<Vec3>>(static_cast<size_t>(scene.CamPositionCount));
-  scene.CamTargetTangents = std::make_shared<std::vector<Vec3>>(static_cast<size_t>(scene.CamTargetCount));
-  if (scene.CamPositionCount > 0 && scene.CamTargetCount > 0) BuildCameraTangents(scene);
+  scene.CamPositionTangents = std::make_shared<std::vector<Vec3>>(static_cast<size_t>(camPositionCount));
+  scene.CamTargetTangents = std::make_shared<std::vector<Vec3>>(static_cast<size_t>(camTargetCount));
+  if (camPositionCount > 0 && camTargetCount > 0) BuildCameraTangents(scene);
   CheckObjectIndices(scene, sourceName);
   return 0;
 }
@@ -391,20 +393,17 @@ std::string SerializeScene(const Scene& scene) {
   out.U8(FormatByte2);
   out.Name(scene.Name);
   out.I32(scene.Reserved);
-  out.I32(scene.MaterialCount);
-  out.I32(scene.ObjectCount);
+  out.I32(scene.MaterialCount());
+  out.I32(scene.ObjectCount());
   out.F32(scene.FieldOfView);
   out.F32(scene.NearPlane);
   out.F32(scene.FarPlane);
-  out.I32(scene.CamPositionCount);
-  out.I32(scene.CamTargetCount);
-  WriteArray(out, scene.Materials, scene.MaterialCount);
-  for (int32_t i = 0; i < scene.ObjectCount; ++i) {
-    WriteObject(out, static_cast<size_t>(i) < scene.Objects.size() ? scene.Objects[static_cast<size_t>(i)]
-                                                                   : SceneObject{});
-  }
-  WriteArray(out, TrackKeys(scene.CamPositionKeys), scene.CamPositionCount);
-  WriteArray(out, TrackKeys(scene.CamTargetKeys), scene.CamTargetCount);
+  out.I32(scene.CamPositionCount());
+  out.I32(scene.CamTargetCount());
+  WriteArray(out, scene.Materials, scene.MaterialCount());
+  for (const SceneObject& object : scene.Objects) WriteObject(out, object);
+  WriteArray(out, TrackKeys(scene.CamPositionKeys), scene.CamPositionCount());
+  WriteArray(out, TrackKeys(scene.CamTargetKeys), scene.CamTargetCount());
   return std::move(out.Bytes);
 }
 

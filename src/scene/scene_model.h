@@ -54,24 +54,27 @@ struct Material {
   uint8_t Textured = 0;
 };
 
+// The number of elements of an array, as the file format counts them.
+template <typename T>
+int32_t CountOf(const std::vector<T>& elements) {
+  return static_cast<int32_t>(elements.size());
+}
+
+// Every count is its array's size, except the two optional arrays' while their flag is off:
+// the file still gives a count then, kept so that the scene is written back as it was read.
 struct SceneObject {
   SceneName Name;
-  int32_t VertexCount = 0;
   std::vector<Vec3> Vertices;
-  int32_t CVertexCount = 0;
   std::vector<ColourVertex> CVertices;  // only when HasCVertices
-  int32_t TexCoordCount = 0;
   std::vector<TexCoord> TexCoords;      // only when HasTexCoords
-  int32_t FaceCount = 0;
   uint8_t HasTexCoords = 0;
   uint8_t HasCVertices = 0;
+  int32_t AbsentCVertexCount = 0;       // the file's count while HasCVertices is 0
+  int32_t AbsentTexCoordCount = 0;      // the file's count while HasTexCoords is 0
   std::vector<FaceIndices> Faces;
   std::vector<FaceIndices> TFaces;      // only when HasTexCoords
   std::vector<FaceIndices> CFaces;      // only when HasCVertices
   int32_t MaterialIndex = 0;
-  int32_t PositionKeyCount = 0;
-  int32_t RotateKeyCount = 0;
-  int32_t ScaleKeyCount = 0;
   std::vector<VectorKey> PositionKeys;
   std::vector<RotateKey> RotateKeys;
   std::vector<VectorKey> ScaleKeys;
@@ -80,44 +83,49 @@ struct SceneObject {
   // (or the whole object, for a bad MaterialIndex) that would read outside are skipped.
   std::vector<uint8_t> FaceValid;       // one per face; empty means every face is valid
   bool MaterialValid = true;
+
+  int32_t VertexCount() const { return CountOf(Vertices); }
+  int32_t CVertexCount() const { return HasCVertices ? CountOf(CVertices) : AbsentCVertexCount; }
+  int32_t TexCoordCount() const { return HasTexCoords ? CountOf(TexCoords) : AbsentTexCoordCount; }
+  int32_t FaceCount() const { return CountOf(Faces); }
+  int32_t PositionKeyCount() const { return CountOf(PositionKeys); }
+  int32_t RotateKeyCount() const { return CountOf(RotateKeys); }
+  int32_t ScaleKeyCount() const { return CountOf(ScaleKeys); }
 };
 
 struct Scene {
   SceneName Name;
   int32_t Reserved = 0;
-  int32_t MaterialCount = 0;
   std::vector<Material> Materials;
-  int32_t ObjectCount = 0;
   std::vector<SceneObject> Objects;
   float FieldOfView = 0;
   float NearPlane = 0;
   float FarPlane = 0;
-  int32_t CamPositionCount = 0;
-  int32_t CamTargetCount = 0;
   std::shared_ptr<std::vector<VectorKey>> CamPositionKeys;
   std::shared_ptr<std::vector<VectorKey>> CamTargetKeys;
   std::shared_ptr<std::vector<Vec3>> CamPositionTangents;
   std::shared_ptr<std::vector<Vec3>> CamTargetTangents;
+
+  int32_t MaterialCount() const { return CountOf(Materials); }
+  int32_t ObjectCount() const { return CountOf(Objects); }
+  int32_t CamPositionCount() const { return CamPositionKeys ? CountOf(*CamPositionKeys) : 0; }
+  int32_t CamTargetCount() const { return CamTargetKeys ? CountOf(*CamTargetKeys) : 0; }
 };
+
+constexpr float DefaultWorldScale = 0.0001f;
 
 // Engine-wide values (one set for the whole program).
 struct SceneEngineState {
-  float SceneColour[3] = {1, 1, 1};  // multiplier of every object colour (opaque pass)
-  float WorldScale = 0.0001f;        // uniform scale after the perspective in RenderScene
-  Vec3 CameraEye;                    // camera of the last RenderScene (or set by a segment)
+  float SceneColour[3] = {1, 1, 1};      // multiplier of every object colour (opaque pass)
+  float WorldScale = DefaultWorldScale;  // uniform scale after the perspective in RenderScene
+  Vec3 CameraEye;                        // camera of the last RenderScene (or set by a segment)
   Vec3 CameraTarget;
 };
 extern SceneEngineState SceneEngine;
-
-constexpr float DefaultWorldScale = 0.0001f;
 
 void ResetSceneEngine();
 // Drops every array of the scene (shared camera arrays stay alive for the other scenes
 // that hold them) and leaves the scene empty.
 void FreeScene(Scene& scene);
-// Sets every count from the size of its array (for scenes built in code before saving).
-// The optional counts follow their arrays only where the flag is set: a TexCoordCount
-// without HasTexCoords is kept, as a file may hold one.
-void UpdateSceneCounts(Scene& scene);
 // The keys of a camera track, or no keys for a track that was never loaded.
 const std::vector<VectorKey>& TrackKeys(const std::shared_ptr<std::vector<VectorKey>>& track);

@@ -16,7 +16,7 @@ constexpr double DegreesPerRadian = 180.0 / std::numbers::pi;
 constexpr double CameraUp[3] = {0.0, 0.0, 1.0};  // scenes are z-up
 
 // A scene without one of its camera tracks has no camera to evaluate.
-bool HasCameraTracks(const Scene& scene) { return scene.CamPositionCount > 0 && scene.CamTargetCount > 0; }
+bool HasCameraTracks(const Scene& scene) { return scene.CamPositionCount() > 0 && scene.CamTargetCount() > 0; }
 
 // Texture and model-view identity, then the whole camera in the projection matrix:
 // perspective, a uniform scale, look-at. Leaves the projection stack selected.
@@ -34,12 +34,6 @@ const Material* MaterialOf(const Scene& scene, const SceneObject& object) {
     return nullptr;
   }
   return &scene.Materials[static_cast<size_t>(object.MaterialIndex)];
-}
-
-size_t ObjectTotal(const Scene& scene) {
-  return scene.ObjectCount > 0 && static_cast<size_t>(scene.ObjectCount) < scene.Objects.size()
-             ? static_cast<size_t>(scene.ObjectCount)
-             : scene.Objects.size();
 }
 
 enum class ScenePass { Opaque, Additive, AlphaTested };
@@ -72,7 +66,7 @@ bool DrawnInPass(const Material& material, ScenePass pass) {
 }
 
 void DrawPass(const Scene& scene, float frame, ScenePass pass) {
-  const size_t total = ObjectTotal(scene);
+  const size_t total = scene.Objects.size();
   for (size_t index = 0; index < total; ++index) {
     const SceneObject& object = scene.Objects[index];
     if (!object.Visible) continue;
@@ -100,14 +94,14 @@ bool RenderScene(const Scene& scene, float frame) {
 }
 
 void DrawSceneObject(const Scene& scene, int32_t objectIndex, float frame, const DrawState& state) {
-  if (objectIndex < 0 || static_cast<size_t>(objectIndex) >= ObjectTotal(scene)) return;
+  if (objectIndex < 0 || static_cast<size_t>(objectIndex) >= scene.Objects.size()) return;
   const SceneObject& object = scene.Objects[static_cast<size_t>(objectIndex)];
   const Material* material = MaterialOf(scene, object);
   if (!material) return;  // reported at load
 
   SelectMatrix(MatrixStack::ModelView);
   PushMatrix();
-  if (object.PositionKeyCount != 0) {
+  if (object.PositionKeyCount() != 0) {
     const Vec3 position = InterpolateObjectPosition(scene, objectIndex, frame);
     Translate(position.x, position.y, position.z);
   }

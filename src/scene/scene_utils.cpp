@@ -43,8 +43,8 @@ void DumpFaceRows(FILE* out, const char* label, const std::vector<FaceIndices>& 
 void DumpObject(FILE* out, size_t index, const SceneObject& o) {
   DumpInt(out, static_cast<long long>(index));
   DumpName(out, o.Name);
-  for (int32_t value : {o.VertexCount, o.CVertexCount, o.TexCoordCount, o.FaceCount, o.MaterialIndex,
-                        o.PositionKeyCount, o.RotateKeyCount, o.ScaleKeyCount}) {
+  for (int32_t value : {o.VertexCount(), o.CVertexCount(), o.TexCoordCount(), o.FaceCount(), o.MaterialIndex,
+                        o.PositionKeyCount(), o.RotateKeyCount(), o.ScaleKeyCount()}) {
     DumpInt(out, value);
   }
   std::fprintf(out, "%s\n%s\n", FlagText(o.HasTexCoords), FlagText(o.HasCVertices));
@@ -104,8 +104,6 @@ void CopyCamera(Scene& target, const Scene& source) {
   target.FieldOfView = source.FieldOfView;
   target.NearPlane = source.NearPlane;
   target.FarPlane = source.FarPlane;
-  target.CamPositionCount = source.CamPositionCount;
-  target.CamTargetCount = source.CamTargetCount;
   target.CamPositionKeys = source.CamPositionKeys;
   target.CamTargetKeys = source.CamTargetKeys;
   target.CamPositionTangents = source.CamPositionTangents;
@@ -128,13 +126,13 @@ void DumpScene(const Scene& scene, FILE* out) {
   std::fprintf(out, " Header\n");
   DumpName(out, scene.Name);
   DumpInt(out, scene.Reserved);
-  DumpInt(out, scene.MaterialCount);
-  DumpInt(out, scene.ObjectCount);
+  DumpInt(out, scene.MaterialCount());
+  DumpInt(out, scene.ObjectCount());
   DumpReal(out, scene.FieldOfView);
   DumpReal(out, scene.NearPlane);
   DumpReal(out, scene.FarPlane);
-  DumpInt(out, scene.CamPositionCount);
-  DumpInt(out, scene.CamTargetCount);
+  DumpInt(out, scene.CamPositionCount());
+  DumpInt(out, scene.CamTargetCount());
 
   std::fprintf(out, " Materials\n");
   for (size_t i = 0; i < scene.Materials.size(); ++i) {

@@ -58,7 +58,7 @@ class GeneratedScenes : public ::testing::Test {
   }
   static std::vector<CameraKey> Track(const Scene& scene) {
     std::vector<CameraKey> keys;
-    for (int32_t i = 0; i < scene.CamPositionCount; ++i) {
+    for (int32_t i = 0; i < scene.CamPositionCount(); ++i) {
       const VectorKey& e = (*scene.CamPositionKeys)[i];
       const VectorKey& t = (*scene.CamTargetKeys)[i];
       keys.push_back({e.Frame, {e.x, e.y, e.z}, {t.x, t.y, t.z}});
@@ -66,7 +66,7 @@ class GeneratedScenes : public ::testing::Test {
     return keys;
   }
   static int32_t Find(const Scene& scene, const std::string& name) {
-    for (int32_t i = scene.ObjectCount - 1; i >= 0; --i)
+    for (int32_t i = scene.ObjectCount() - 1; i >= 0; --i)
       if (scene.Objects[i].Name == name) return i;
     return -1;
   }
@@ -98,13 +98,13 @@ TEST_F(GeneratedScenes, EveryFileLoadsWithItsCameraAndPictures) {
   for (const auto& [name, cameraOnly, lastFrame] : files) {
     SCOPED_TRACE(name);
     const Scene scene = Load(name);
-    ASSERT_GT(scene.CamPositionCount, 1);
-    ASSERT_EQ(scene.CamTargetCount, scene.CamPositionCount);
+    ASSERT_GT(scene.CamPositionCount(), 1);
+    ASSERT_EQ(scene.CamTargetCount(), scene.CamPositionCount());
     EXPECT_EQ(scene.CamPositionKeys->front().Frame, 0);
     EXPECT_EQ(scene.CamPositionKeys->back().Frame, lastFrame);
     if (cameraOnly) {
-      EXPECT_EQ(scene.MaterialCount, 0);
-      EXPECT_EQ(scene.ObjectCount, 0);
+      EXPECT_EQ(scene.MaterialCount(), 0);
+      EXPECT_EQ(scene.ObjectCount(), 0);
     }
     for (const Material& material : scene.Materials) {
       if (material.TextureFile == "greets.tga") continue;
@@ -129,10 +129,10 @@ TEST_F(GeneratedScenes, TerrainHasTheSkyBoxAndFitsTheBudget) {
   }
   for (const char* face : {"eg_bk.jpg", "eg_fr.jpg", "eg_lt.jpg", "eg_rt.jpg", "eg_up.jpg"}) EXPECT_EQ(sky.count(face), 1u) << face;
   int animated = 0;
-  for (const SceneObject& object : terrain.Objects) animated += object.PositionKeyCount > 0;
+  for (const SceneObject& object : terrain.Objects) animated += object.PositionKeyCount() > 0;
   EXPECT_GT(animated, 0);
-  ASSERT_GE(shadow.ObjectCount, 1);
-  EXPECT_LE(TriangleCount(terrain) + shadow.Objects[0].FaceCount, 6000);
+  ASSERT_GE(shadow.ObjectCount(), 1);
+  EXPECT_LE(TriangleCount(terrain) + shadow.Objects[0].FaceCount(), 6000);
 }
 
 // The shadow layer is drawn with GL_LEQUAL over the ground: it must be the ground's own
@@ -180,7 +180,7 @@ TEST_F(GeneratedScenes, LaboratoryHasTheVentilatorTubesAndOutlets) {
     const int32_t index = Find(lab, name);
     ASSERT_GE(index, 0);
     const SceneObject& object = lab.Objects[index];
-    EXPECT_EQ(object.PositionKeyCount, 0);
+    EXPECT_EQ(object.PositionKeyCount(), 0);
     // Turned about x = 0, y = VentilatorAxisY by the segment: centred on that line, in the room.
     float lowX = 1e9f, highX = -1e9f, lowY = 1e9f, highY = -1e9f;
     for (const Vec3& v : object.Vertices) {
@@ -205,7 +205,7 @@ TEST_F(GeneratedScenes, LaboratoryHasTheVentilatorTubesAndOutlets) {
 TEST_F(GeneratedScenes, GreetingsPlaneFacesTheCameraWithTheStripLeftToRight) {
   ASSERT_EQ(status_, 0);
   const Scene greets = Load("greets.3dv");
-  ASSERT_GE(greets.ObjectCount, 1);
+  ASSERT_GE(greets.ObjectCount(), 1);
   const SceneObject& plane = greets.Objects[0];
   ASSERT_TRUE(plane.HasTexCoords);
   EXPECT_EQ(greets.Materials[plane.MaterialIndex].TextureFile, "greets.tga");
@@ -213,7 +213,7 @@ TEST_F(GeneratedScenes, GreetingsPlaneFacesTheCameraWithTheStripLeftToRight) {
   const Vec3 forward = Normalised(target - eye);
   const Vec3 right = Normalised(Cross(forward, {0, 0, 1})), up = Cross(right, forward);
   float lowU = 1e9f, highU = -1e9f;
-  for (int32_t f = 0; f < plane.FaceCount; ++f)
+  for (int32_t f = 0; f < plane.FaceCount(); ++f)
     for (int corner = 0; corner < 3; ++corner) {
       const Vec3 p = plane.Vertices[plane.Faces[f].Corners[corner]] - eye;
       const TexCoord t = plane.TexCoords[plane.TFaces[f].Corners[corner]];

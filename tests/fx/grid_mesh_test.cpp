@@ -23,8 +23,8 @@ std::array<int32_t, 3> Face(const GridMesh& mesh, int f) {
 TEST(BuildGrid, FacesPositionsAndTexCoords) {
   GridMesh mesh;
   BuildGrid(mesh);
-  ASSERT_EQ(mesh.VertexCount, 400);
-  ASSERT_EQ(mesh.FaceCount, 722);
+  ASSERT_EQ(mesh.VertexCount(), 400);
+  ASSERT_EQ(mesh.FaceCount(), 722);
   ASSERT_EQ(mesh.Faces.size(), 722u * 3);
   ASSERT_EQ(mesh.Positions.size(), 400u);
   ASSERT_EQ(mesh.TexCoords.size(), 400u * 3);
@@ -48,8 +48,8 @@ TEST(CopyGridMesh, CopiesFacesAndPositionsAndSizesTexCoords) {
   BuildGrid(grid);
   GridMesh rest;
   CopyGridMesh(grid, rest);
-  EXPECT_EQ(rest.FaceCount, grid.FaceCount);
-  EXPECT_EQ(rest.VertexCount, grid.VertexCount);
+  EXPECT_EQ(rest.FaceCount(), grid.FaceCount());
+  EXPECT_EQ(rest.VertexCount(), grid.VertexCount());
   EXPECT_EQ(rest.Faces, grid.Faces);
   ASSERT_EQ(rest.Positions.size(), grid.Positions.size());
   ExpectVec3(rest.Positions[399], 0.5f, 0.5f, 0);

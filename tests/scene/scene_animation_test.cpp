@@ -62,7 +62,6 @@ TEST(SceneAnimation, CameraSplinePassesThroughInnerKeysAndUsesLoadTimeTangents) 
 TEST(SceneAnimation, ObjectPositionIsLinearAndClamped) {
   Scene scene = MakeFixtureScene();
   scene.Objects[0].PositionKeys = {{0, 0, 0, 0}, {10, 10, 20, 30}, {30, 10, 0, 0}};
-  scene.Objects[0].PositionKeyCount = 3;
   const struct {
     float frame;
     float x, y, z;
@@ -79,7 +78,6 @@ TEST(SceneAnimation, KeysOutOfOrderTakeTheLastSegmentThatHoldsTheFrame) {
   // Frame 15 lies in the segments 0..20 and 10..30; the later one gives 100 + 200 * 5 / 20.
   Scene scene = MakeFixtureScene();
   scene.Objects[0].PositionKeys = {{0, 0, 0, 0}, {20, 20, 0, 0}, {10, 100, 0, 0}, {30, 300, 0, 0}};
-  scene.Objects[0].PositionKeyCount = 4;
   ExpectVec(InterpolateObjectPosition(scene, 0, 15.0f), 150, 0, 0, "keys at 0, 20, 10, 30");
 }
 

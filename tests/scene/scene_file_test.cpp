@@ -83,7 +83,7 @@ TEST(SceneFile, RoundTripIsByteIdenticalExceptTheNearPlane) {
   Scene loaded;
   ASSERT_EQ(Parse(loaded, first), 0);
   EXPECT_EQ(loaded.NearPlane, static_cast<float>(static_cast<double>(original.NearPlane) + 0.0001));
-  EXPECT_EQ(loaded.Objects[1].TexCoordCount, 5);  // kept, though no coordinates follow
+  EXPECT_EQ(loaded.Objects[1].TexCoordCount(), 5);  // kept, though no coordinates follow
   EXPECT_TRUE(loaded.Objects[1].TexCoords.empty());
   EXPECT_TRUE(loaded.Objects[1].TFaces.empty());
   for (const SceneObject& object : loaded.Objects) {
@@ -112,7 +112,6 @@ TEST(SceneFile, WriterLayout) {
   // A name is cut to 255 characters; the bytes after it are zero.
   Scene named;
   named.Name = std::string(300, 'n');
-  named.MaterialCount = 1;
   named.Materials.resize(1);
   named.Materials[0].Name = "ab";
   const std::string withName = SerializeScene(named);
@@ -151,7 +150,7 @@ TEST(SceneFile, EveryTruncationIsAShortFile) {
   Scene scene;
   for (size_t size = 0; size < bytes.size(); ++size) {
     ASSERT_EQ(Parse(scene, bytes.substr(0, size)), SceneErrorShortFile) << "size " << size;
-    EXPECT_EQ(scene.ObjectCount, 0);
+    EXPECT_EQ(scene.ObjectCount(), 0);
   }
 }
 
@@ -188,7 +187,7 @@ TEST(SceneFile, AbsurdCountsAreShortFilesWithoutAllocating) {
 TEST(SceneFile, BadIndicesAreReportedOncePerObjectAndKind) {
   Scene built = MakeFixtureScene();
   SceneObject& first = built.Objects[0];
-  first.Faces[1].Corners[2] = first.VertexCount;  // one past the end
+  first.Faces[1].Corners[2] = first.VertexCount();  // one past the end
   first.TFaces[0].Corners[0] = -1;                 // both faces also bad in texture coordinates
   first.TFaces[1].Corners[1] = 9;
   built.Objects[1].MaterialIndex = 7;
@@ -217,7 +216,7 @@ TEST(SceneFile, FailuresReturnTheirCode) {
   for (const auto& [path, code] : {std::pair{TempPath("missing.3dv"), 2}, std::pair{shortPath, 100}}) {
     Scene scene = MakeFixtureScene();
     EXPECT_EQ(LoadScene(scene, path), code) << path;
-    EXPECT_EQ(scene.ObjectCount, 0) << path;
+    EXPECT_EQ(scene.ObjectCount(), 0) << path;
   }
   EXPECT_EQ(SaveScene(MakeFixtureScene(), TempPath("no_such_folder/x.3dv")), 2);
   EXPECT_EQ(SaveScene(MakeFixtureScene(), "/dev/full"), 101);
@@ -242,7 +241,7 @@ TEST(SceneFile, LoadsFromAPipe) {
   EXPECT_EQ(LoadScene(scene, "/dev/fd/" + std::to_string(ends[0])), 0);
   writer.join();
   close(ends[0]);
-  EXPECT_EQ(scene.ObjectCount, 2);
+  EXPECT_EQ(scene.ObjectCount(), 2);
   EXPECT_EQ(scene.Objects[1].Name, "strip");
   EXPECT_EQ(scene.CamPositionKeys->size(), MakeFixtureScene().CamPositionKeys->size());
 }
@@ -305,7 +304,7 @@ TEST(SceneFile, TheBoundIsExactlySceneFileMaxBytes) {
     SCOPED_TRACE(form.what);
     Scene scene;
     EXPECT_EQ(form.load(scene, bytes, SceneFileMaxBytes), 0);
-    EXPECT_EQ(scene.ObjectCount, 2);
+    EXPECT_EQ(scene.ObjectCount(), 2);
     EXPECT_EQ(form.load(scene, bytes, SceneFileMaxBytes + 1), SceneErrorTooLarge);
   }
 }
@@ -337,7 +336,7 @@ TEST(SceneFile, SaveThenLoadThroughFiles) {
   ASSERT_EQ(SaveScene(MakeFixtureScene(), path), 0);
   Scene scene;
   ASSERT_EQ(LoadScene(scene, path), 0);
-  EXPECT_EQ(scene.ObjectCount, 2);
+  EXPECT_EQ(scene.ObjectCount(), 2);
   EXPECT_EQ(scene.Objects[0].Name, "quad");
   std::remove(path.c_str());
 }

@@ -18,7 +18,6 @@ inline Scene MakeCameraScene(std::vector<VectorKey> eye, std::vector<VectorKey> 
   scene.FarPlane = 10.0f;
   scene.CamPositionKeys = MakeTrack(std::move(eye));
   scene.CamTargetKeys = MakeTrack(std::move(target));
-  UpdateSceneCounts(scene);
   return scene;
 }
 
@@ -57,9 +56,8 @@ inline Scene MakeFixtureScene() {
   strip.Vertices = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
   strip.Faces = {{{0, 1, 2}}};
   strip.MaterialIndex = 1;
-  strip.TexCoordCount = 5;
+  strip.AbsentTexCoordCount = 5;  // a count without its array, as a file may hold one
 
   scene.Objects = {quad, strip};
-  UpdateSceneCounts(scene);
   return scene;
 }

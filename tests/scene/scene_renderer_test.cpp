@@ -94,7 +94,6 @@ Scene MakePassScene(GLuint texture) {
   textured.HasTexCoords = 1;
   textured.TexCoords = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
   textured.TFaces = textured.Faces;
-  UpdateSceneCounts(scene);
   return scene;
 }
 
@@ -173,7 +172,6 @@ TEST_F(SceneRenderer, AdditivePassAddsToWhatIsBehindAndLeavesDepthAlone) {
     for (Vec3& v : quad.Vertices) v.y = q.depth;
     scene.Objects.push_back(quad);
   }
-  UpdateSceneCounts(scene);
   SetSceneColour(0.5f, 0.5f, 0.5f);
   ASSERT_TRUE(RenderScene(scene, 0.0f));
   ExpectRgb(PixelAt(-1, 0), 128 + 64, 128 + 64, 128 + 64, "additive over opaque");
@@ -192,7 +190,6 @@ TEST_F(SceneRenderer, ObjectsMoveAlongTheirPositionTrack) {
   scene.Materials = {MakeMaterial(0, 0)};
   scene.Objects = {MakeQuad("mover", -6, 0, 0)};
   scene.Objects[0].PositionKeys = {{0, 0, 0, 0}, {10, 12, 0, 0}};
-  UpdateSceneCounts(scene);
 
   ASSERT_TRUE(RenderScene(scene, 5.0f));
   ExpectRgb(PixelAt(0, 0), 255, 255, 255, "moved by 6 at frame 5");
@@ -204,7 +201,6 @@ TEST_F(SceneRenderer, BadIndicesFromAFileAreNotDrawn) {
   built.Materials = {MakeMaterial(0, 0)};
   built.Objects = {MakeQuad("half", -5, 0, 0), MakeQuad("nomaterial", 5, 0, 3)};
   built.Objects[0].Faces[0].Corners[1] = 1000;  // the lower-right triangle
-  UpdateSceneCounts(built);
   const std::string bytes = SerializeScene(built);
   Scene scene;
   testing::internal::CaptureStderr();
@@ -231,7 +227,6 @@ TEST_F(SceneRenderer, MaterialTexturesComeFromTheirFiles) {
   scene.Materials[0].TextureFile = "Glass.TGA";  // found whatever the letter case
   scene.Materials[1].TextureFile = "missing.jpg";
   scene.Materials[1].TextureName = 9999;
-  UpdateSceneCounts(scene);
 
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();

@@ -55,7 +55,6 @@ TEST(SceneUtils, DumpOfAnEmptyScene) {
 TEST(SceneUtils, ObjectsByName) {
   Scene scene = MakeFixtureScene();
   scene.Objects.push_back(scene.Objects[0]);  // a second "quad" at index 2
-  scene.ObjectCount = 3;
 
   EXPECT_EQ(FindObject(scene, "quad"), 2);
   EXPECT_EQ(FindObject(scene, "strip"), 1);
@@ -86,12 +85,12 @@ TEST(SceneUtils, CopyCameraSharesTheTracks) {
 
   CopyCamera(target, source);
   EXPECT_EQ(target.Name, "fixture");
-  EXPECT_EQ(target.ObjectCount, 2);
+  EXPECT_EQ(target.ObjectCount(), 2);
   EXPECT_EQ(target.FieldOfView, 1.25f);
   EXPECT_EQ(target.NearPlane, 0.5f);
   EXPECT_EQ(target.FarPlane, 70.0f);
-  EXPECT_EQ(target.CamPositionCount, 2);
-  EXPECT_EQ(target.CamTargetCount, 1);
+  EXPECT_EQ(target.CamPositionCount(), 2);
+  EXPECT_EQ(target.CamTargetCount(), 1);
 
   (*source.CamPositionKeys)[1].z = 40.0f;  // displacing the source's key moves the target
   Vec3 eye, lookAt;
@@ -100,7 +99,7 @@ TEST(SceneUtils, CopyCameraSharesTheTracks) {
 
   FreeScene(target);  // the source keeps its arrays
   EXPECT_EQ(source.CamPositionKeys->size(), 2u);
-  EXPECT_EQ(target.ObjectCount, 0);
+  EXPECT_EQ(target.ObjectCount(), 0);
 }
 
 }  // namespace

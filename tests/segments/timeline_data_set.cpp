@@ -22,7 +22,6 @@ Scene CameraScene(Vec3 eye, Vec3 target) {
   scene.FieldOfView = FieldOfView;
   scene.NearPlane = NearPlane;
   scene.FarPlane = FarPlane;
-  scene.CamPositionCount = scene.CamTargetCount = FixtureCameraKeys;
   scene.CamPositionKeys = std::make_shared<std::vector<VectorKey>>();
   scene.CamTargetKeys = std::make_shared<std::vector<VectorKey>>();
   for (int k = 0; k < FixtureCameraKeys; ++k) {
@@ -39,7 +38,6 @@ void AddMaterial(Scene& scene, const std::string& textureFile) {
   material.TextureFile = textureFile;
   material.Textured = 1;
   scene.Materials.push_back(material);
-  scene.MaterialCount = static_cast<int32_t>(scene.Materials.size());
 }
 
 // A textured square of side `size` centred on `centre`, in the x-y plane (or the y-z
@@ -57,12 +55,9 @@ void AddSquare(Scene& scene, const std::string& name, Vec3 centre, float size, i
   }
   object.Faces = {{{0, 1, 2}}, {{0, 2, 3}}};
   object.TFaces = object.Faces;
-  object.VertexCount = object.TexCoordCount = 4;
-  object.FaceCount = 2;
   object.HasTexCoords = 1;
   object.MaterialIndex = material;
   scene.Objects.push_back(object);
-  scene.ObjectCount = static_cast<int32_t>(scene.Objects.size());
 }
 
 bool WritePicture(const std::filesystem::path& path, PictureColour colour) {

@@ -22,7 +22,6 @@ Scene CameraScene(float tag) {
   scene.FarPlane = tag + 2;
   scene.CamPositionKeys = std::make_shared<std::vector<VectorKey>>(1, VectorKey{0, tag, 0, 0});
   scene.CamTargetKeys = std::make_shared<std::vector<VectorKey>>(1, VectorKey{0, 0, tag, 0});
-  scene.CamPositionCount = scene.CamTargetCount = 1;
   return scene;
 }
 

@@ -153,23 +153,18 @@ void MeshBuilder::AddPositionKey(int frame, Vec3 offset) {
 
 SceneObject MeshBuilder::Finish() {
   SceneObject object = std::move(object_);
-  object.VertexCount = static_cast<int32_t>(object.Vertices.size());
-  object.FaceCount = static_cast<int32_t>(object.Faces.size());
   object.HasTexCoords = withTexCoords_ ? 1 : 0;
   object.HasCVertices = withColours_ ? 1 : 0;
   if (withTexCoords_) {
-    object.TexCoordCount = static_cast<int32_t>(object.TexCoords.size());
     object.TFaces = object.Faces;
   } else {
     object.TexCoords.clear();
   }
   if (withColours_) {
-    object.CVertexCount = static_cast<int32_t>(object.CVertices.size());
     object.CFaces = object.Faces;
   } else {
     object.CVertices.clear();
   }
-  object.PositionKeyCount = static_cast<int32_t>(object.PositionKeys.size());
   object_ = SceneObject{};
   return object;
 }
@@ -183,13 +178,11 @@ int AddMaterial(Scene& scene, const MaterialSpec& look) {
   material.VScale = look.vScale;
   material.Textured = look.textured ? 1 : 0;
   scene.Materials.push_back(material);
-  scene.MaterialCount = static_cast<int32_t>(scene.Materials.size());
-  return scene.MaterialCount - 1;
+  return scene.MaterialCount() - 1;
 }
 
 void AddObject(Scene& scene, MeshBuilder& mesh) {
   scene.Objects.push_back(mesh.Finish());
-  scene.ObjectCount = static_cast<int32_t>(scene.Objects.size());
 }
 
 void SetCamera(Scene& scene, float fieldOfView, float nearPlane, float farPlane, const std::vector<CameraKey>& keys) {
@@ -202,8 +195,6 @@ void SetCamera(Scene& scene, float fieldOfView, float nearPlane, float farPlane,
     scene.CamPositionKeys->push_back({key.frame, key.eye.x, key.eye.y, key.eye.z});
     scene.CamTargetKeys->push_back({key.frame, key.target.x, key.target.y, key.target.z});
   }
-  scene.CamPositionCount = static_cast<int32_t>(keys.size());
-  scene.CamTargetCount = static_cast<int32_t>(keys.size());
 }
 
 Vec3 EvaluateTrack(const std::vector<CameraKey>& keys, float frame, bool eye) {
@@ -217,7 +208,7 @@ Vec3 EvaluateTrack(const std::vector<CameraKey>& keys, float frame, bool eye) {
 
 int TriangleCount(const Scene& scene) {
   int count = 0;
-  for (const SceneObject& object : scene.Objects) count += object.FaceCount;
+  for (const SceneObject& object : scene.Objects) count += object.FaceCount();
   return count;
 }
 
