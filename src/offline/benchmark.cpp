@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "base/process_exit.h"
 #include "render/render.h"
 #include "segments/timeline.h"
 
@@ -50,7 +51,9 @@ double PeakResidentMiB() {
   return usage.ru_maxrss / KiBPerMiB;  // ru_maxrss is in KiB on Linux
 }
 
-void FinishBenchmark() {
+// Prints the table and writes the JSON; false when the JSON cannot be written (said on
+// standard error).
+bool FinishBenchmark() {
   BenchmarkRun run;
   run.totalSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - Benchmark.runStart).count();
   for (const SegmentTiming& timing : Benchmark.segments) run.rows.push_back(SummariseTimings(timing));
@@ -59,13 +62,15 @@ void FinishBenchmark() {
   run.peakMiB = PeakResidentMiB();
   std::string table = FormatBenchmarkTable(run);
   std::fwrite(table.data(), 1, table.size(), stdout);
-  if (!Benchmark.jsonPath.empty()) {
-    std::string json = FormatBenchmarkJson(run);
-    FILE* file = std::fopen(Benchmark.jsonPath.c_str(), "wb");
-    if (!file || std::fwrite(json.data(), 1, json.size(), file) != json.size() || std::fclose(file) != 0) {
-      std::fprintf(stderr, "vantrelline: cannot write %s\n", Benchmark.jsonPath.c_str());
-    }
+  if (Benchmark.jsonPath.empty()) return true;
+  const std::string json = FormatBenchmarkJson(run);
+  FILE* file = std::fopen(Benchmark.jsonPath.c_str(), "wb");
+  const bool written = file && std::fwrite(json.data(), 1, json.size(), file) == json.size();
+  if ((file && std::fclose(file) != 0) || !written) {
+    std::fprintf(stderr, "vantrelline: cannot write %s\n", Benchmark.jsonPath.c_str());
+    return false;
   }
+  return true;
 }
 
 bool BenchmarkFrameHook(int32_t timelineMs) {
@@ -82,7 +87,7 @@ bool BenchmarkFrameHook(int32_t timelineMs) {
     Benchmark.loadingCpuMs = cpuNow;
   }
   if (timelineMs >= Benchmark.untilMs) {
-    FinishBenchmark();
+    if (!FinishBenchmark()) ExitProgram(ExitOutputError);
     return false;
   }
   int row = FindSegmentRow(timelineMs);

@@ -55,6 +55,7 @@ std::string FormatBenchmarkJson(const BenchmarkRun& run);
 
 // The benchmark's hooks: its frames are timed from the show's start; at the end of the run
 // (untilMs) the table goes to standard output and, with a non-empty jsonPath, the JSON into
-// that file. `programStart` is when the program began, which its loading time counts from.
+// that file (one that cannot be written ends the program with ExitOutputError). `programStart`
+// is when the program began, which its loading time counts from.
 OfflineHooks MakeBenchmarkHooks(int32_t untilMs, const std::string& jsonPath,
                                 std::chrono::steady_clock::time_point programStart);

@@ -259,6 +259,13 @@ class Benchmark(unittest.TestCase):
             self.assertEqual([s["name"] for s in report["segments"]], names)
             self.assertGreater(report["peak_memory_mib"], 0)
 
+    def test_a_json_file_that_cannot_be_written_fails_the_run(self):
+        json_path = "/nonexistent-folder/bench.json"
+        result = run(["--mode", "64x48", "--fps", "20", "--benchmark-json", json_path] + SPAN)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertIn("TerrainFlight", result.stdout)
+        self.assertIn("vantrelline: cannot write " + json_path, result.stderr.splitlines())
+
     def test_capture_costs_follow_the_benchmark_in_the_table_and_the_json(self):
         with tempfile.TemporaryDirectory() as tmp:
             json_path = os.path.join(tmp, "bench.json")
