@@ -1,53 +1,40 @@
 """Headless Chromium driven through the DevTools protocol over its pipe transport
-(--remote-debugging-pipe: JSON messages separated by NUL bytes on file descriptors 3 and 4),
-and the page's folder served on 127.0.0.1. Standard library only."""
+(--remote-debugging-pipe: JSON messages separated by NUL bytes on file descriptors 3 and 4).
+Standard library only."""
 import base64
 import contextlib
-import functools
-import http.server
 import json
 import os
 import shutil
 import subprocess
 import tempfile
-import threading
-import time
+
+from page_browser import PageBrowser
 
 CHROMIUM_FLAGS = [
-    "--headless=new", "--no-sandbox", "--no-first-run", "--no-default-browser-check",
+    "--headless=new", "--no-first-run", "--no-default-browser-check", "--disable-gpu", "--disable-quic",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
     "--remote-debugging-pipe", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
     "--autoplay-policy=no-user-gesture-required", "--disable-background-timer-throttling",
     "--disable-renderer-backgrounding", "--disable-backgrounding-occluded-windows",
-    "--window-size=1024,900",
+    "--window-size=%d,%d" % PageBrowser.WINDOW_SIZE,
 ]
+# A browser without WebGL, as on a machine whose graphics the browser refuses.
+NO_WEBGL_FLAGS = ["--disable-webgl", "--disable-3d-apis"]
+
+# Input.dispatchKeyEvent's key and Windows key code of each key the tests press.
+KEY_EVENTS = {"Space": (" ", 32), "ArrowLeft": ("ArrowLeft", 37), "ArrowRight": ("ArrowRight", 39),
+              "Escape": ("Escape", 27)}
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map, ".wasm": "application/wasm",
-                      ".js": "text/javascript"}
-
-    def log_message(self, *args):
-        pass
-
-
-@contextlib.contextmanager
-def served(folder):
-    """The folder on an http://127.0.0.1 address of a free port."""
-    handler = functools.partial(QuietHandler, directory=folder)
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        yield "http://127.0.0.1:%d/" % server.server_address[1]
-    finally:
-        server.shutdown()
-        server.server_close()
-
-
-class Browser:
+class Chromium(PageBrowser):
     """One headless Chromium with one page; console messages and exceptions are collected."""
 
-    def __init__(self, chromium="chromium"):
+    name = "chromium"
+
+    def __init__(self, webgl=True, env=None):
+        """`env`: what to add to the browser's environment."""
+        super().__init__()
         self.profile = tempfile.mkdtemp(prefix="vantrelline-chromium-")
         to_browser_r, to_browser_w = os.pipe()
         from_browser_r, from_browser_w = os.pipe()
@@ -59,17 +46,18 @@ class Browser:
             os.dup2(from_browser_w, write_end)
             os.dup2(read_end, 3)
             os.dup2(write_end, 4)
+        # Chromium's sandbox needs user namespaces that root in a container does not get.
+        sandbox = ["--no-sandbox"] if os.geteuid() == 0 else []
         self.process = subprocess.Popen(
-            [chromium, *CHROMIUM_FLAGS, "--user-data-dir=" + self.profile, "about:blank"],
-            preexec_fn=child_fds, pass_fds=(3, 4),
+            ["chromium", *CHROMIUM_FLAGS, *sandbox, *([] if webgl else NO_WEBGL_FLAGS),
+             "--user-data-dir=" + self.profile, "about:blank"],
+            env={**os.environ, **(env or {})}, preexec_fn=child_fds, pass_fds=(3, 4),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser_r)
         os.close(from_browser_w)
         self.writer = os.fdopen(to_browser_w, "wb")
         self.reader = os.fdopen(from_browser_r, "rb")
         self.next_id = 0
-        self.console = []     # (level, text)
-        self.exceptions = []  # texts
         self.buffer = b""
         target = self.call("Target.createTarget", url="about:blank")["targetId"]
         self.session = self.call("Target.attachToTarget", targetId=target, flatten=True)["sessionId"]
@@ -87,12 +75,6 @@ class Browser:
         self.writer.close()
         self.reader.close()
         shutil.rmtree(self.profile, ignore_errors=True)
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *args):
-        self.close()
 
     def _read_message(self):
         while b"\0" not in self.buffer:
@@ -141,28 +123,15 @@ class Browser:
     def open(self, url):
         self.call("Page.navigate", session=True, url=url)
 
-    def wait_for(self, expression, timeout, poll=0.2):
-        """Polls until the expression is true; its last value."""
-        deadline = time.monotonic() + timeout
-        while True:
-            value = self.evaluate(expression)
-            if value or time.monotonic() > deadline:
-                return value
-            time.sleep(poll)
-
-    def click(self, selector):
-        box = self.evaluate("(() => { const r = document.querySelector(%s).getBoundingClientRect();"
-                            " return [r.x + r.width / 2, r.y + r.height / 2]; })()" % json.dumps(selector))
+    def click_at(self, x, y):
         for kind in ("mousePressed", "mouseReleased"):
-            self.call("Input.dispatchMouseEvent", session=True, type=kind, x=box[0], y=box[1], button="left",
-                      clickCount=1)
+            self.call("Input.dispatchMouseEvent", session=True, type=kind, x=x, y=y, button="left", clickCount=1)
 
-    def press(self, code, key, key_code):
+    def press(self, name):
+        key, key_code = KEY_EVENTS[name]
         for kind in ("rawKeyDown", "keyUp"):
-            self.call("Input.dispatchKeyEvent", session=True, type=kind, code=code, key=key,
+            self.call("Input.dispatchKeyEvent", session=True, type=kind, code=name, key=key,
                       windowsVirtualKeyCode=key_code)
 
-    def canvas_png(self):
-        """The canvas as the page shows it now (PNG bytes)."""
-        url = self.evaluate("document.getElementById('canvas').toDataURL('image/png')")
-        return base64.b64decode(url.split(",", 1)[1])
+    def screen(self, box):
+        return base64.b64decode(self.call("Page.captureScreenshot", session=True, clip={**box, "scale": 1})["data"])

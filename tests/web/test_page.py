@@ -1,9 +1,11 @@
-"""The page in headless Chromium: its frames against the desktop player's, a real-time run
-with sound and the playback keys, and a data set that cannot be downloaded.
+"""The page in a headless browser: its frames against the desktop player's, a real-time run
+with sound and the playback keys, a data set that cannot be downloaded and a browser without
+WebGL.
 
-Environment (set by CTest): VANTRELLINE_PLAYER (the desktop player), VANTRELLINE_DATA_DIR,
-VANTRELLINE_PAGE_DIR (the built page's folder)."""
+Environment (set by CTest): VANTRELLINE_BROWSER (chromium or firefox), VANTRELLINE_PLAYER (the
+desktop player), VANTRELLINE_DATA_DIR, VANTRELLINE_PAGE_DIR (the built page's folder)."""
 import base64
+import contextlib
 import json
 import os
 import pathlib
@@ -14,8 +16,13 @@ import tempfile
 import time
 import unittest
 
+import bidi
 import devtools
+import page_browser
+import pulse
 
+BROWSER = os.environ.get("VANTRELLINE_BROWSER", "chromium")
+BROWSERS = {"chromium": devtools.Chromium, "firefox": bidi.Firefox}
 PAGE = os.environ.get("VANTRELLINE_PAGE_DIR", "")
 PLAYER = os.environ.get("VANTRELLINE_PLAYER", "")
 DATA = os.environ.get("VANTRELLINE_DATA_DIR", "")
@@ -26,11 +33,14 @@ FPS = 2  # frames every 500 ms: the whole show in 400 frames
 # smoke, credits.
 MOMENTS = [4000, 8500, 20000, 30000, 46000, 60000, 80000, 90000, 100000, 110000, 120000, 135000, 150000,
            160000, 175000, 188000]
-# What the page's frames may differ from the desktop's (the browser's SwiftShader against
-# Mesa's llvmpipe, and WebAssembly's maths library against glibc's), from the measurements
-# in the README with a margin.
-MAX_PIXELS_BEYOND = 0.04  # share of pixels with a channel more than 2/255 off (measured: 2.8 %)
-MIN_SSIM = 0.985  # measured: 0.9927 at the lowest
+# What the page's frames may differ from the desktop's (the browser's GL against Mesa's
+# llvmpipe, and WebAssembly's maths library against glibc's), from the measurements in
+# docs/web.md with a margin: the share of pixels with a channel more than 2/255 off, and the
+# lowest SSIM of a frame.
+FRAME_TOLERANCES = {
+    "chromium": {"max_pixels_beyond": 0.04, "min_ssim": 0.985},  # SwiftShader; measured 2.8 %, 0.9927
+    "firefox": {"max_pixels_beyond": 0.01, "min_ssim": 0.998},  # llvmpipe, as the desktop; 0.44 %, 0.9999
+}
 BYTES_PER_MS = 176.4
 QUIT_LINE = re.compile(r"^-?\d+ \d+ \d+\.\d{8}$")
 PAGE_WAIT_S = 900  # loading and 400 frames in software GL on a busy machine
@@ -66,10 +76,30 @@ def compare(a, b, width, height):
     return beyond / (width * height), largest, sum(scores) / len(scores)
 
 
+def start_browser(**options):
+    return BROWSERS[BROWSER](**options)
+
+
+@contextlib.contextmanager
+def sound_output():
+    """The environment under which the browser's sound is heard: Firefox plays Web Audio only
+    to a sound device (without one its audio context never starts), so a private PulseAudio
+    server with a null sink; Chromium's headless output needs none."""
+    if BROWSER != "firefox":
+        yield {}
+        return
+    with pulse.PulseServer() as server:
+        yield server.env()
+
+
 class PageTest(unittest.TestCase):
     def open_page(self, browser, url, query):
         browser.open(url + query)
         self.assertTrue(browser.wait_for("!!window.vantrelline", 60), "the page did not load")
+
+    def message(self, browser):
+        return browser.evaluate("document.getElementById('message').hidden ? '' :"
+                                " document.getElementById('message').textContent")
 
 
 class Frames(PageTest):
@@ -82,14 +112,15 @@ class Frames(PageTest):
                             "--fps", str(FPS), *shots], check=True, timeout=PAGE_WAIT_S,
                            stdout=subprocess.DEVNULL)
             desktop = {ms: pathlib.Path(folder, "%d.png" % ms).read_bytes() for ms in MOMENTS}
-        with devtools.served(PAGE) as url, devtools.Browser() as browser:
+        with page_browser.served(PAGE) as url, start_browser() as browser:
             self.open_page(browser, url, "?mode=%dx%d&fps=%d&screenshot=%s" % (
                 *SIZE, FPS, ",".join(map(str, MOMENTS))))
             self.assertTrue(browser.wait_for("window.vantrelline.done", PAGE_WAIT_S), "the page's run did not end")
             page = browser.evaluate("window.vantrelline.screenshots")
             self.assertEqual(browser.evaluate("window.vantrelline.exitCode"), 0)
         self.assertEqual([shot["ms"] for shot in page], MOMENTS)
-        print("\n| ms | pixels beyond 2/255 | largest difference | SSIM |\n|---|---|---|---|")
+        tolerance = FRAME_TOLERANCES[BROWSER]
+        print("\n%s\n| ms | pixels beyond 2/255 | largest difference | SSIM |\n|---|---|---|---|" % BROWSER)
         for shot in page:
             ms = shot["ms"]
             with self.subTest(ms=ms):
@@ -99,22 +130,14 @@ class Frames(PageTest):
                 self.assertEqual(len(a), len(b))
                 beyond, largest, ssim = compare(a, b, *SIZE)
                 print("| %d | %.3f %% | %d | %.4f |" % (ms, 100 * beyond, largest, ssim))
-                self.assertLessEqual(beyond, MAX_PIXELS_BEYOND)
-                self.assertGreaterEqual(ssim, MIN_SSIM)
+                self.assertLessEqual(beyond, tolerance["max_pixels_beyond"])
+                self.assertGreaterEqual(ssim, tolerance["min_ssim"])
 
 
 class RealTime(PageTest):
-    KEYS = {"Space": ("Space", " ", 32), "Right": ("ArrowRight", "ArrowRight", 39),
-            "Escape": ("Escape", "Escape", 27)}
-
-    def press(self, browser, name):
-        browser.press(*self.KEYS[name])
-
     def screen(self, browser):
         """What the page shows of the canvas now (PNG bytes)."""
-        box = browser.evaluate("(() => { const r = document.getElementById('canvas').getBoundingClientRect();"
-                               " return {x: r.x, y: r.y, width: r.width, height: r.height, scale: 1}; })()")
-        return base64.b64decode(browser.call("Page.captureScreenshot", session=True, clip=box)["data"])
+        return browser.screen(browser.box("#canvas"))
 
     def status(self, browser):
         return browser.evaluate("window.vantrelline.status()")
@@ -131,7 +154,7 @@ class RealTime(PageTest):
         self.assertAlmostEqual(ratio, BYTES_PER_MS, delta=BYTES_PER_MS * 0.01, msg=json.dumps([since, status]))
 
     def test_sound_keys_and_quit_over_thirty_seconds(self):
-        with devtools.served(PAGE) as url, devtools.Browser() as browser:
+        with sound_output() as env, page_browser.served(PAGE) as url, start_browser(env=env) as browser:
             self.open_page(browser, url, "")
             self.assertTrue(browser.wait_for("!document.getElementById('start-panel').hidden", 120),
                             "no start panel")
@@ -150,7 +173,7 @@ class RealTime(PageTest):
             time.sleep(10)
             self.assert_ratio(self.status(browser), since=settled)
 
-            self.press(browser, "Space")
+            browser.press("Space")
             time.sleep(0.5)
             held, first = self.status(browser), self.screen(browser)
             time.sleep(1)
@@ -158,16 +181,16 @@ class RealTime(PageTest):
             self.assertEqual(self.status(browser), held)
             self.assertTrue(held["paused"])
 
-            self.press(browser, "Right")
+            browser.press("ArrowRight")
             time.sleep(0.5)
             moved = self.status(browser)
             self.assertAlmostEqual(moved["timelineMs"] - held["timelineMs"], 5000, delta=100)
             self.assertAlmostEqual((moved["musicPosition"] - held["musicPosition"]) / BYTES_PER_MS, 5000, delta=100)
-            self.press(browser, "Space")
+            browser.press("Space")
             time.sleep(max(0, 30 - (time.monotonic() - started)))
             self.assert_ratio(self.status(browser))
 
-            self.press(browser, "Escape")
+            browser.press("Escape")
             self.assertTrue(browser.wait_for("window.vantrelline.done", 60), "Escape did not end the show")
             output = browser.evaluate("document.getElementById('output').textContent").splitlines()
             self.assertTrue(any(QUIT_LINE.match(line) for line in output), output)
@@ -180,14 +203,24 @@ class MissingData(PageTest):
     def test_a_missing_data_package_gives_the_message(self):
         with tempfile.TemporaryDirectory() as folder:
             shutil.copytree(PAGE, folder, dirs_exist_ok=True, ignore=shutil.ignore_patterns("*.data"))
-            with devtools.served(folder) as url, devtools.Browser() as browser:
+            with page_browser.served(folder) as url, start_browser() as browser:
                 self.open_page(browser, url, "")
                 self.assertTrue(browser.wait_for("window.vantrelline.done", 60))
-                message = browser.evaluate("document.getElementById('message').hidden ? '' :"
-                                           " document.getElementById('message').textContent")
+                message = self.message(browser)
                 self.assertIn("could not be downloaded", message)
                 self.assertIn("vantrelline.data", message)
                 self.assertTrue(browser.evaluate("document.getElementById('start-panel').hidden"))
+
+
+class NoWebGl(PageTest):
+    def test_a_browser_without_webgl_gives_the_message(self):
+        with page_browser.served(PAGE) as url, start_browser(webgl=False) as browser:
+            self.open_page(browser, url, "")
+            self.assertTrue(browser.wait_for("window.vantrelline.done", 60))
+            self.assertIn("offers no WebGL 2", self.message(browser))
+            self.assertEqual(browser.evaluate("window.vantrelline.exitCode"), -1)
+            self.assertTrue(browser.evaluate("document.getElementById('start-panel').hidden"))
+            self.assertTrue(browser.evaluate("document.getElementById('download').hidden"))
 
 
 if __name__ == "__main__":
