@@ -1,10 +1,11 @@
 // The page around the player built for the browser: it downloads the packed data set with a
 // progress bar, offers the start panel (the setup dialog's twelve modes, "Fullscreen", Start
 // and Exit), makes the sound ready on the Start click, and starts the program with the
-// options of the desktop player. With ?mode=WxH the panel is skipped: a test or capture run
-// on the fixed-step clock without sound (fps, from, screenshot=MS,MS,..., benchmark).
-// window.vantrelline is what scripts and tests read: done, exitCode, screenshots, messages
-// and status().
+// options of the desktop player. A link to a moment, #t=SECONDS, starts the show there (the
+// desktop's --from), and during the show a button gives the link to the moment on screen.
+// With ?mode=WxH the panel is skipped: a test or capture run on the fixed-step clock without
+// sound (fps, from, screenshot=MS,MS,..., benchmark). window.vantrelline is what scripts and
+// tests read: done, exitCode, screenshots, messages and status().
 'use strict';
 (function () {
   const DataPackage = 'vantrelline.data';
@@ -14,6 +15,8 @@
   const Soundtrack = 'music.mp3';
   const DefaultTestFps = 60;
   const ResumeWaitMs = 2000;
+  const MomentParameter = 't';  // #t=SECONDS
+  const MomentStepMs = 100;     // a link's moment: tenths of a second
 
   const params = new URLSearchParams(location.search);
   const element = (id) => document.getElementById(id);
@@ -34,6 +37,7 @@
   function finish(exitCode) {
     page.exitCode = exitCode;
     page.done = true;
+    element('moment').hidden = true;  // the program's status is gone with it
   }
 
   const Module = window.Module = {
@@ -150,6 +154,45 @@
     return options;
   }
 
+  // The moment of the page's link (#t=SECONDS, seconds from 0 to the timeline's end) in
+  // milliseconds: 0 without one. One that is not a moment of the show is said, and the show
+  // starts at its beginning.
+  function linkedMomentMs() {
+    const text = new URLSearchParams(location.hash.slice(1)).get(MomentParameter);
+    if (text === null) return 0;
+    const ms = /^\d+(\.\d+)?$/.test(text) ? Math.round(Number(text) * 1000) : NaN;
+    const endMs = Module._vantrelline_timeline_end_ms();
+    if (ms <= endMs) return ms;
+    showMessage('Link', 'The link\'s moment "' + MomentParameter + '=' + text + '" is not a time of the show (0 to ' +
+                endMs / 1000 + ' seconds): the show starts at its beginning.', false);
+    return 0;
+  }
+
+  // The link to the moment on screen, to copy: to the clipboard where the browser allows it,
+  // and always into a field beside the button, selected where the clipboard is refused.
+  function offerMomentLink() {
+    const field = element('moment-link');
+    const note = element('moment-note');
+    element('moment').hidden = false;
+    element('copy-moment').onclick = () => {
+      const ms = Math.max(0, page.status().timelineMs);
+      const seconds = Math.floor(ms / MomentStepMs) * MomentStepMs / 1000;
+      const link = location.href.split('#')[0] + '#' + MomentParameter + '=' + seconds;
+      field.value = link;
+      field.hidden = false;
+      const copied = navigator.clipboard && navigator.clipboard.writeText ? navigator.clipboard.writeText(link)
+        : Promise.reject(new Error('no clipboard'));
+      copied.then(() => {
+        note.textContent = 'Copied.';
+        element('canvas').focus();
+      }, () => {
+        note.textContent = 'Copy the link from the field.';
+        field.focus();
+        field.select();
+      });
+    };
+  }
+
   function offerStartPanel(soundReady) {
     const modes = element('modes');
     for (let k = 0; k < Module._vantrelline_mode_count(); ++k) {
@@ -160,6 +203,11 @@
     }
     modes.value = Module._vantrelline_default_mode();
     const panel = element('start-panel');
+    const fromMs = linkedMomentMs();
+    if (fromMs > 0) {
+      element('start-moment').textContent = 'The link starts the show at ' + fromMs / 1000 + ' s.';
+      element('start-moment').hidden = false;
+    }
     panel.hidden = false;
     // The drawing context is made while the panel waits (once the panel is on screen), so the
     // Start click does not wait for it; after an early click the program makes it.
@@ -184,9 +232,13 @@
         new Promise((resolve) => setTimeout(resolve, ResumeWaitMs))]) : Promise.resolve();
       const options = baseOptions(Module._vantrelline_mode_width(k), Module._vantrelline_mode_height(k));
       options.push(fullScreen ? '--fullscreen' : '--windowed');
+      if (fromMs > 0) options.push('--from', String(fromMs));
       if (params.has('nosound')) options.push('--no-sound');
       element('canvas').focus();
-      Promise.all([soundReady, resumed]).then(() => Module.callMain(options));
+      Promise.all([soundReady, resumed]).then(() => {
+        offerMomentLink();
+        Module.callMain(options);
+      });
     };
   }
 
@@ -205,6 +257,9 @@
     }
     offerStartPanel(params.has('nosound') ? Promise.resolve() : prepareSound());
   }
+
+  // A link to another moment pasted into this page's address: the page again, for that moment.
+  window.addEventListener('hashchange', () => location.reload());
 
   if (!document.createElement('canvas').getContext('webgl2')) {
     showMessage('Error ...', 'This browser cannot draw the show: it offers no WebGL 2.', true);

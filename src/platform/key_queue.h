@@ -18,6 +18,12 @@ constexpr size_t KeyQueueCapacity = 64;
 
 // Queues a playback key (the window's key handler, which names keys its platform's way).
 void QueueKey(KeyPress key, bool repeat);
+// The playback key of a tap on a touch screen, what the keys do: the left fifth of the picture
+// goes back (Left), the right fifth forward (Right), the rest pauses and resumes (Space). The
+// picture of width:height `pictureAspect` is shown centred in a box of boxWidth x boxHeight,
+// as large as it fits; x is the tap's distance from the box's left edge. Bars beside the
+// picture count as its edge's fifth.
+KeyPress KeyOfTap(double x, double boxWidth, double boxHeight, double pictureAspect);
 // The oldest press not taken yet; false when there is none.
 bool TakeKeyPress(KeyEvent& event);
 // Drops every press not taken yet: the empty queue the program starts with.

@@ -60,4 +60,25 @@ TEST_F(KeyQueue, AFullQueueKeepsTheNewestPresses) {
   EXPECT_EQ(last, KeyPress::Home);
 }
 
+// The picture's fifths, in a box of its own shape, in a wide box (bars left and right) and in
+// a portrait phone's (bars above and below).
+TEST(KeyOfTap, TheSideFifthsOfThePictureStepAndTheMiddlePauses) {
+  constexpr double Aspect = 4.0 / 3.0;
+  const struct {
+    double x, boxWidth, boxHeight;
+    KeyPress key;
+  } taps[] = {
+      {10, 400, 300, KeyPress::Left},  {79, 400, 300, KeyPress::Left},   {81, 400, 300, KeyPress::Space},
+      {319, 400, 300, KeyPress::Space}, {321, 400, 300, KeyPress::Right}, {399, 400, 300, KeyPress::Right},
+      {50, 800, 300, KeyPress::Left},  {279, 800, 300, KeyPress::Left},  {281, 800, 300, KeyPress::Space},
+      {519, 800, 300, KeyPress::Space}, {521, 800, 300, KeyPress::Right}, {790, 800, 300, KeyPress::Right},
+      {71, 360, 740, KeyPress::Left},  {73, 360, 740, KeyPress::Space},  {180, 360, 740, KeyPress::Space},
+      {290, 360, 740, KeyPress::Right},
+  };
+  for (const auto& tap : taps) {
+    EXPECT_EQ(KeyOfTap(tap.x, tap.boxWidth, tap.boxHeight, Aspect), tap.key)
+        << "x " << tap.x << " in " << tap.boxWidth << "x" << tap.boxHeight;
+  }
+}
+
 }  // namespace

@@ -18,6 +18,9 @@ from page_browser import PageBrowser
 
 FIREFOX = "firefox-esr"
 START_WAIT_S = 60
+# The longest a command may take to be answered; a browser that stops answering fails the
+# test rather than holding it.
+ANSWER_WAIT_S = 120
 # The profile's preferences: sound may start without a gesture's wait, WebGL on Mesa's
 # software rasteriser (which Firefox's block list would otherwise refuse), nothing fetched
 # from the network (the remote agent's own test preferences already turn off updates,
@@ -35,7 +38,7 @@ NO_WEBGL_PREFERENCES = {"webgl.disabled": True}
 # GL fails without a display), here on Mesa's surfaceless software rasteriser.
 HEADLESS_ENVIRONMENT = {"MOZ_HEADLESS": "1", "MOZ_WEBGL_FORCE_EGL": "1", "MOZ_CRASHREPORTER_DISABLE": "1"}
 # WebDriver's key values of the keys the tests press.
-KEY_VALUES = {"Space": " ", "ArrowLeft": "\ue012", "ArrowRight": "\ue014", "Escape": "\ue00c"}
+KEY_VALUES = {"Space": " ", "ArrowLeft": "\ue012", "ArrowRight": "\ue014", "Escape": "\ue00c", "F11": "\ue03b"}
 WEBSOCKET_GUID = "258EAFA5-E914-47DA-95CA-C5AB0DC85B11"
 
 
@@ -44,8 +47,9 @@ class WebSocket:
 
     TEXT, CLOSE, PING, PONG = 0x1, 0x8, 0x9, 0xA
 
-    def __init__(self, host, port, path):
-        self.socket = socket.create_connection((host, port))
+    def __init__(self, host, port, path, timeout):
+        """`timeout`: the longest wait for a message, in seconds."""
+        self.socket = socket.create_connection((host, port), timeout=timeout)
         key = base64.b64encode(os.urandom(16)).decode()
         self.socket.sendall(("GET %s HTTP/1.1\r\nHost: %s:%d\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n"
                              "Sec-WebSocket-Key: %s\r\nSec-WebSocket-Version: 13\r\n\r\n"
@@ -66,7 +70,10 @@ class WebSocket:
         self.socket.close()
 
     def _receive_more(self):
-        chunk = self.socket.recv(1 << 20)
+        try:
+            chunk = self.socket.recv(1 << 20)
+        except socket.timeout:
+            raise RuntimeError("the browser sent nothing for %g s" % self.socket.gettimeout()) from None
         if not chunk:
             raise RuntimeError("the browser closed its WebSocket")
         self.buffer += chunk
@@ -147,16 +154,19 @@ class Firefox(PageBrowser):
             "".join("user_pref(%s, %s);\n" % (json.dumps(k), json.dumps(v)) for k, v in preferences.items()))
         self.process = subprocess.Popen(
             [FIREFOX, "--headless", "--no-remote", "--profile", self.profile, "--remote-debugging-port=0",
-             "--window-size=%d,%d" % self.WINDOW_SIZE, "about:blank"],
+             "about:blank"],
             env={**os.environ, **HEADLESS_ENVIRONMENT, **(env or {})},
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.next_id = 0
         self.websocket = None
         try:
-            self.websocket = WebSocket("127.0.0.1", self._port(), "/session")
+            self.websocket = WebSocket("127.0.0.1", self._port(), "/session", ANSWER_WAIT_S)
             self.call("session.new", capabilities={})
             self.call("session.subscribe", events=["log.entryAdded"])
             self.context = self.call("browsingContext.getTree")["contexts"][0]["context"]
+            width, height = self.WINDOW_SIZE
+            self.call("browsingContext.setViewport", context=self.context,
+                      viewport={"width": width, "height": height})
         except Exception:
             self.close()
             raise

@@ -24,7 +24,7 @@ NO_WEBGL_FLAGS = ["--disable-webgl", "--disable-3d-apis"]
 
 # Input.dispatchKeyEvent's key and Windows key code of each key the tests press.
 KEY_EVENTS = {"Space": (" ", 32), "ArrowLeft": ("ArrowLeft", 37), "ArrowRight": ("ArrowRight", 39),
-              "Escape": ("Escape", 27)}
+              "Escape": ("Escape", 27), "F11": ("F11", 122)}
 
 
 class Chromium(PageBrowser):
@@ -135,3 +135,15 @@ class Chromium(PageBrowser):
 
     def screen(self, box):
         return base64.b64decode(self.call("Page.captureScreenshot", session=True, clip={**box, "scale": 1})["data"])
+
+    def emulate_phone(self, width, height, scale):
+        """A touch screen of width x height CSS pixels, portrait, at `scale` device pixels a
+        CSS pixel, as the browser of a phone shows a page."""
+        self.call("Emulation.setDeviceMetricsOverride", session=True, width=width, height=height,
+                  deviceScaleFactor=scale, mobile=True, screenOrientation={"type": "portraitPrimary", "angle": 0})
+        self.call("Emulation.setTouchEmulationEnabled", session=True, enabled=True, maxTouchPoints=5)
+
+    def tap_at(self, x, y):
+        """A finger's tap: one touch down and up at (x, y) in CSS pixels."""
+        self.call("Input.dispatchTouchEvent", session=True, type="touchStart", touchPoints=[{"x": x, "y": y}])
+        self.call("Input.dispatchTouchEvent", session=True, type="touchEnd", touchPoints=[])

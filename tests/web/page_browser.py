@@ -39,8 +39,8 @@ class PageBrowser:
     screen(box) (PNG bytes of a part of the page as shown), and close()."""
 
     # The keys the tests press, by the page's key codes (KeyboardEvent.code).
-    KEYS = ("Space", "ArrowLeft", "ArrowRight", "Escape")
-    WINDOW_SIZE = (1024, 900)
+    KEYS = ("Space", "ArrowLeft", "ArrowRight", "Escape", "F11")
+    WINDOW_SIZE = (1024, 900)  # CSS pixels
 
     def __init__(self):
         self.console = []

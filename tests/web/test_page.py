@@ -1,6 +1,6 @@
 """The page in a headless browser: its frames against the desktop player's, a real-time run
-with sound and the playback keys, a data set that cannot be downloaded and a browser without
-WebGL.
+with sound and the playback keys, a data set that cannot be downloaded, a browser without
+WebGL, links to a moment of the show, and (Chromium's device emulation) a phone's touch screen.
 
 Environment (set by CTest): VANTRELLINE_BROWSER (chromium or firefox), VANTRELLINE_PLAYER (the
 desktop player), VANTRELLINE_DATA_DIR, VANTRELLINE_PAGE_DIR (the built page's folder)."""
@@ -97,6 +97,16 @@ class PageTest(unittest.TestCase):
         browser.open(url + query)
         self.assertTrue(browser.wait_for("!!window.vantrelline", 60), "the page did not load")
 
+    def wait_for_panel(self, browser):
+        self.assertTrue(browser.wait_for("!document.getElementById('start-panel').hidden", 120),
+                        "no start panel")
+
+    def wait_for_show(self, browser):
+        self.assertTrue(browser.wait_for("window.vantrelline.status().timelineMs > 0", 120, poll=0.05), "no show")
+
+    def status(self, browser):
+        return browser.evaluate("window.vantrelline.status()")
+
     def message(self, browser):
         return browser.evaluate("document.getElementById('message').hidden ? '' :"
                                 " document.getElementById('message').textContent")
@@ -139,9 +149,6 @@ class RealTime(PageTest):
         """What the page shows of the canvas now (PNG bytes)."""
         return browser.screen(browser.box("#canvas"))
 
-    def status(self, browser):
-        return browser.evaluate("window.vantrelline.status()")
-
     def assert_ratio(self, status, since=None):
         """The music position over the timeline, or over their advance since `since` (which
         takes out the output's latency: the position runs that far ahead of the music heard,
@@ -156,15 +163,14 @@ class RealTime(PageTest):
     def test_sound_keys_and_quit_over_thirty_seconds(self):
         with sound_output() as env, page_browser.served(PAGE) as url, start_browser(env=env) as browser:
             self.open_page(browser, url, "")
-            self.assertTrue(browser.wait_for("!document.getElementById('start-panel').hidden", 120),
-                            "no start panel")
+            self.wait_for_panel(browser)
             modes = browser.evaluate("[...document.getElementById('modes').options].map(o => o.textContent)")
             self.assertEqual(len(modes), 12)
             browser.evaluate("document.getElementById('modes').selectedIndex = 0;"
                              "document.getElementById('fullscreen').checked = false")
             browser.click("#start")
             started = time.monotonic()
-            self.assertTrue(browser.wait_for("window.vantrelline.status().timelineMs > 0", 120, poll=0.05), "no show")
+            self.wait_for_show(browser)
             print("\nfrom Start to the first frame: %.1f s" % (time.monotonic() - started))
             # The timeline starts when the music is first heard and settles on the output's
             # reports within a second or two; from then on both advance at the same rate.
@@ -221,6 +227,134 @@ class NoWebGl(PageTest):
             self.assertEqual(browser.evaluate("window.vantrelline.exitCode"), -1)
             self.assertTrue(browser.evaluate("document.getElementById('start-panel').hidden"))
             self.assertTrue(browser.evaluate("document.getElementById('download').hidden"))
+
+
+class Link(PageTest):
+    """#t=SECONDS starts the show at that moment; the page gives the link to the moment on
+    screen."""
+
+    def start(self, browser):
+        """Start in the smallest mode, with "Fullscreen" as the panel offers it (on)."""
+        browser.evaluate("document.getElementById('modes').selectedIndex = 0")
+        browser.click("#start")
+        self.wait_for_show(browser)
+
+    def copy_link(self, browser):
+        """The link the button gives, and the note beside it."""
+        browser.click("#copy-moment")
+        self.assertTrue(browser.wait_for("document.getElementById('moment-note').textContent", 10))
+        return browser.evaluate("[document.getElementById('moment-link').value,"
+                                " document.getElementById('moment-note').textContent]")
+
+    def test_a_link_starts_the_show_at_its_moment_and_the_moment_on_screen_gives_a_link(self):
+        with page_browser.served(PAGE) as url, start_browser() as browser:
+            self.open_page(browser, url, "?nosound#t=120.5")
+            self.wait_for_panel(browser)
+            self.assertIn("120.5 s", browser.evaluate("document.getElementById('start-moment').textContent"))
+            self.start(browser)
+            self.assertGreaterEqual(self.status(browser)["timelineMs"], 120500)
+            self.assertLess(self.status(browser)["timelineMs"], 125000)
+            # Full screen, and F11 back to the page with the button (headless Firefox refuses
+            # every page full screen: there the show stays in the page).
+            if BROWSER == "chromium":
+                self.assertTrue(browser.wait_for("document.fullscreenElement?.id === 'screen'", 10))
+                self.assertEqual(browser.box("#canvas"), browser.evaluate(
+                    "({x: 0, y: 0, width: innerWidth, height: innerHeight})"))
+                browser.press("F11")
+                self.assertTrue(browser.wait_for("!document.fullscreenElement", 10), "F11 did not end full screen")
+
+            browser.press("Space")
+            self.assertTrue(browser.wait_for("window.vantrelline.status().paused", 10))
+            browser.press("ArrowRight")  # a moment 5 s on: a link that is not the page's own
+            self.assertTrue(browser.wait_for("window.vantrelline.status().timelineMs >= 125500", 10))
+            link, note = self.copy_link(browser)
+            held = self.status(browser)["timelineMs"]
+            self.assertEqual(link, "%s?nosound#t=%g" % (url, held // 100 / 10))
+            self.assertEqual(note, "Copied.")
+            if BROWSER == "chromium":  # headless Firefox lets no page read the clipboard
+                browser.call("Browser.grantPermissions", permissions=["clipboardReadWrite"])
+                self.assertEqual(browser.evaluate("navigator.clipboard.readText()"), link)
+
+            # Where the browser refuses the clipboard, the link waits selected in its field.
+            browser.evaluate("navigator.clipboard.writeText = () => Promise.reject(new DOMException('', 'NotAllowedError'))")
+            browser.evaluate("document.getElementById('moment-note').textContent = ''")
+            link, note = self.copy_link(browser)
+            self.assertEqual(note, "Copy the link from the field.")
+            self.assertEqual(browser.evaluate("(() => { const f = document.activeElement;"
+                                              " return [f.id, f.value.substring(f.selectionStart, f.selectionEnd)]; })()"),
+                             ["moment-link", link])
+
+            # The copied link, pasted into the address: the page again, starting there.
+            browser.open(link)
+            self.assertTrue(browser.wait_for("!document.getElementById('start-panel')?.hidden &&"
+                                             " document.getElementById('start-moment').textContent.includes('%g s')"
+                                             % (held // 100 / 10), 120))
+
+    def test_a_link_to_no_moment_of_the_show_says_so_and_starts_at_the_beginning(self):
+        with page_browser.served(PAGE) as url, start_browser() as browser:
+            for moment in ("abc", "-5", "200.8", "1e3", ""):
+                with self.subTest(moment=moment):
+                    self.open_page(browser, url, "?nosound&case=%s#t=%s" % (moment, moment))
+                    self.wait_for_panel(browser)
+                    self.assertIn('"t=%s" is not a time of the show (0 to 200.7 seconds)' % moment,
+                                  self.message(browser))
+                    self.assertTrue(browser.evaluate("document.getElementById('start-moment').hidden"))
+            self.start(browser)
+            self.assertLess(self.status(browser)["timelineMs"], 5000)
+
+
+class Phone(PageTest):
+    """A phone's portrait screen of 360x740 CSS pixels, touch only (Chromium's device
+    emulation)."""
+
+    WIDTH, HEIGHT = 360, 740
+
+    def tap(self, browser, selector, across=0.5):
+        """A tap on the element, `across` of its width from its left edge, at half its height."""
+        box = browser.box(selector)
+        browser.tap_at(box["x"] + box["width"] * across, box["y"] + box["height"] / 2)
+
+    def assert_on_screen(self, box, what):
+        self.assertGreaterEqual(box["x"], 0, what)
+        self.assertLessEqual(box["x"] + box["width"], self.WIDTH, what)
+        self.assertGreaterEqual(box["y"], 0, what)
+        self.assertLessEqual(box["y"] + box["height"], self.HEIGHT, what)
+
+    def test_the_panel_the_picture_and_the_playback_by_touch(self):
+        with page_browser.served(PAGE) as url, devtools.Chromium() as browser:
+            browser.emulate_phone(self.WIDTH, self.HEIGHT, 3)
+            self.open_page(browser, url, "?nosound")
+            self.wait_for_panel(browser)
+            self.assertLessEqual(browser.evaluate("document.documentElement.scrollWidth"), self.WIDTH,
+                                 "the page is wider than the screen")
+            for control in ("#modes", "#start", "#exit"):
+                box = browser.box(control)
+                self.assert_on_screen(box, control)
+                self.assertGreaterEqual(box["height"], 44, control + " is smaller than a finger")
+            self.tap(browser, "#fullscreen")
+            self.assertFalse(browser.evaluate("document.getElementById('fullscreen').checked"))
+            self.tap(browser, "#start")
+            self.wait_for_show(browser)
+
+            canvas = browser.box("#canvas")
+            self.assert_on_screen(canvas, "the picture")
+            self.assertAlmostEqual(canvas["width"] / canvas["height"], 4 / 3, delta=0.01)
+            self.assertGreater(canvas["width"], self.WIDTH * 0.85, "the picture does not use the screen's width")
+
+            self.tap(browser, "#canvas")
+            self.assertTrue(browser.wait_for("window.vantrelline.status().paused", 10), "a tap did not pause")
+            held = self.status(browser)["timelineMs"]
+            for across, step in ((0.9, 5000), (0.9, 5000), (0.1, -5000)):
+                with self.subTest(across=across):
+                    self.tap(browser, "#canvas", across)
+                    time.sleep(0.5)
+                    moved = self.status(browser)["timelineMs"]
+                    self.assertAlmostEqual(moved - held, step, delta=100)
+                    held = moved
+            self.tap(browser, "#canvas")
+            self.assertTrue(browser.wait_for("!window.vantrelline.status().paused", 10), "a tap did not resume")
+            self.assertTrue(browser.wait_for("window.vantrelline.status().timelineMs > %d" % held, 10))
+            self.assertEqual(browser.exceptions, [])
 
 
 if __name__ == "__main__":

@@ -2,12 +2,14 @@
 // holds the chosen width x height; the page's style scales it to fill its box or the screen
 // with its aspect kept. Frames go straight to the canvas, which the browser shows when the
 // animation-frame callback returns. Keys come from the page's key events: the playback keys
-// into the key queue, Escape as the quit request, F11 to the page's full screen.
+// into the key queue, Escape as the quit request, F11 to the page's full screen. A tap on the
+// canvas of a touch screen is a playback key too (KeyOfTap).
 #include "platform/display.h"
 
 #include <emscripten/emscripten.h>
 #include <emscripten/html5.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "base/exit_codes.h"
@@ -35,6 +37,17 @@ constexpr KeyName PassedKeys[] = {
     {"Comma", KeyPress::Comma},   {"Period", KeyPress::Period},         {"F1", KeyPress::F1},
 };
 
+// A tap: one finger that lifts within this many CSS pixels of where it touched the canvas.
+// A finger that moves further (a swipe, scrolling the page) or a second finger is no tap.
+constexpr long TapMaxTravel = 24;
+
+struct Tap {
+  bool pending = false;  // one finger down on the canvas, not moved away yet
+  long identifier = 0;
+  long x = 0;  // where it touched, in CSS pixels from the canvas' box
+  long y = 0;
+};
+
 struct DisplayState {
   DisplayOptions options;
   EMSCRIPTEN_WEBGL_CONTEXT_HANDLE context = 0;
@@ -42,6 +55,7 @@ struct DisplayState {
   int32_t height = 0;
   bool quitKey = false;      // Escape since the last pump
   bool contextLost = false;
+  Tap tap;
 };
 DisplayState Display;
 
@@ -69,6 +83,60 @@ EM_BOOL OnKeyDown(int, const EmscriptenKeyboardEvent* event, void*) {
     }
   }
   return EM_FALSE;
+}
+
+// The touch of the pending tap among the event's touches; null when it is not there.
+const EmscriptenTouchPoint* FindTapTouch(const EmscriptenTouchEvent* event) {
+  for (int k = 0; k < event->numTouches; ++k) {
+    if (event->touches[k].identifier == Display.tap.identifier) return &event->touches[k];
+  }
+  return nullptr;
+}
+
+bool IsNearTapStart(const EmscriptenTouchPoint& touch) {
+  return std::labs(touch.targetX - Display.tap.x) <= TapMaxTravel &&
+         std::labs(touch.targetY - Display.tap.y) <= TapMaxTravel;
+}
+
+// The browser keeps its own handling of touches (scrolling, zooming): only the end of a
+// tap is taken from it, so that it makes no mouse click of it.
+EM_BOOL OnTouchStart(int, const EmscriptenTouchEvent* event, void*) {
+  Display.tap.pending = event->numTouches == 1;
+  if (Display.tap.pending) {
+    const EmscriptenTouchPoint& touch = event->touches[0];
+    Display.tap = {true, touch.identifier, touch.targetX, touch.targetY};
+  }
+  return EM_FALSE;
+}
+
+EM_BOOL OnTouchMove(int, const EmscriptenTouchEvent* event, void*) {
+  const EmscriptenTouchPoint* touch = Display.tap.pending ? FindTapTouch(event) : nullptr;
+  if (touch && !IsNearTapStart(*touch)) Display.tap.pending = false;
+  return EM_FALSE;
+}
+
+EM_BOOL OnTouchEnd(int, const EmscriptenTouchEvent* event, void*) {
+  const EmscriptenTouchPoint* touch = Display.tap.pending ? FindTapTouch(event) : nullptr;
+  Display.tap.pending = false;
+  if (!touch || !touch->isChanged || !IsNearTapStart(*touch)) return EM_FALSE;
+  double boxWidth = 0;
+  double boxHeight = 0;
+  emscripten_get_element_css_size(CanvasSelector, &boxWidth, &boxHeight);
+  QueueKey(KeyOfTap(touch->targetX, boxWidth, boxHeight, double(Display.width) / Display.height), false);
+  return EM_TRUE;
+}
+
+EM_BOOL OnTouchCancel(int, const EmscriptenTouchEvent*, void*) {
+  Display.tap.pending = false;
+  return EM_FALSE;
+}
+
+// Every handler of the canvas' touches, or none.
+void SetTouchHandlers(bool on) {
+  emscripten_set_touchstart_callback(CanvasSelector, nullptr, EM_TRUE, on ? OnTouchStart : nullptr);
+  emscripten_set_touchmove_callback(CanvasSelector, nullptr, EM_TRUE, on ? OnTouchMove : nullptr);
+  emscripten_set_touchend_callback(CanvasSelector, nullptr, EM_TRUE, on ? OnTouchEnd : nullptr);
+  emscripten_set_touchcancel_callback(CanvasSelector, nullptr, EM_TRUE, on ? OnTouchCancel : nullptr);
 }
 
 EM_BOOL OnContextLost(int, const void*, void*) {
@@ -110,6 +178,7 @@ void CreateDisplayWindow(int32_t width, int32_t height, int32_t, bool, bool) {
   if (MakeContext() <= 0) FatalDisplayError("This browser cannot draw the show: it offers no WebGL 2.");
   emscripten_webgl_make_context_current(Display.context);
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, OnKeyDown);
+  SetTouchHandlers(true);
   emscripten_set_webglcontextlost_callback(CanvasSelector, nullptr, EM_TRUE, OnContextLost);
   glViewport(0, 0, width, height);
 }
@@ -119,6 +188,7 @@ void PresentFrame() {}
 void CloseDisplayWindow() {
   if (Display.context <= 0) return;
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_TRUE, nullptr);
+  SetTouchHandlers(false);
   Display.context = 0;  // the canvas keeps the last frame
 }
 
