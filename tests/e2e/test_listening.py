@@ -7,9 +7,9 @@ On each server: a real-time run of the terrain flight, with the machine busy com
 it, must keep the music and the timeline in their ratio (176.4 bytes a millisecond, within
 1 %) with no silent gap over 50 ms; the music heard at the end of a run (its normal end, the
 end --until sets, and after the server was frozen for half a second mid-run) ends where the
-picture's timeline ends, within 50 ms: the last notes are not cut off, and a stall leaves no
-lasting offset; a sound server that dies mid-show is said once and
-the show goes on."""
+picture's timeline ends, within 50 ms: the last notes are not cut off, and neither a stall
+nor jumps (which drop the server's queue) leave a lasting offset; a sound server that dies
+mid-show is said once and the show goes on."""
 import os
 import subprocess
 import time
@@ -35,6 +35,8 @@ SHOW_END_MS = TIMELINE["end_ms"]  # the timeline's normal end
 LISTEN_S = 32              # real-time seconds of show heard
 STALL_MS = 500
 STALL_RUN_MS = 20000       # a run with a stall: the stall in its middle
+JUMP_KEYS = ("Right", "Left", "Right")  # 5 s forward, back, forward: the timeline's end comes 5 s early
+JUMP_EVERY_S = 2
 SOUND_TIMEOUT_S = 180      # loading on a busy machine
 RUN_TIMEOUT_S = 120
 LOST_LINE = "Sound: the sound output was lost; the show goes on without sound"
@@ -88,9 +90,12 @@ class Listening:
             time.sleep(POLL_S)
         self.fail("the music was never heard")
 
-    def quit(self, proc, window):
+    def press(self, window, key):
         subprocess.run(["xdotool", "windowfocus", "--sync", window], env=self.env, timeout=10)
-        subprocess.run(["xdotool", "key", "Escape"], env=self.env, timeout=10)
+        subprocess.run(["xdotool", "key", key], env=self.env, timeout=10)
+
+    def quit(self, proc, window):
+        self.press(window, "Escape")
         out, err = proc.communicate(timeout=RUN_TIMEOUT_S)
         self.assertEqual(proc.returncode, EXIT_USER_OR_END, err)
         return out, err
@@ -112,17 +117,16 @@ class Listening:
             gaps = silent_gaps(f.read())
         self.assertEqual([g for g in gaps if g[1] > LONGEST_GAP_MS], [], "silent gaps (ms into the recording, ms)")
 
-    def run_to_the_end(self, from_ms, until_ms=None, stall_after_s=None):
-        """Runs the show from `from_ms` to its end (`until_ms`, or the normal end), the server
-        frozen for STALL_MS ms `stall_after_s` seconds after the music is first heard; returns
-        where the music heard should end (the timeline's end, or the music's own end where
-        that comes first), where it ends in the recording, and the player's standard error."""
+    def run_to_the_end(self, from_ms, until_ms=None, meanwhile=None):
+        """Runs the show from `from_ms` to its end (`until_ms`, or the normal end), calling
+        `meanwhile(window)` once the music is first heard; returns where the music heard
+        should end (the timeline's end, or the music's own end where that comes first), where
+        it ends in the recording, and the player's standard error."""
         self.recording = os.path.join(self.sound.dir, "from-%d.raw" % from_ms)
         proc, window, recorder = self.start_player(from_ms, until_ms)
         self.wait_for_sound(proc)
-        if stall_after_s is not None:
-            time.sleep(stall_after_s)
-            self.sound.stall(STALL_MS)
+        if meanwhile:
+            meanwhile(window)
         out, err = proc.communicate(timeout=(SHOW_END_MS - from_ms) / 1000 + RUN_TIMEOUT_S)
         self.assertEqual(proc.returncode, EXIT_USER_OR_END, err)
         self.sound.stop_recording(recorder)
@@ -141,12 +145,21 @@ class Listening:
                                      "music heard to %.0f ms, the picture's timeline ended at %d\n%s" % (
                                          heard, timeline, err))
 
-    def test_after_a_stalled_server_the_picture_follows_the_music_heard(self):
-        timeline, heard, err = self.run_to_the_end(SHOW_FROM_MS, SHOW_FROM_MS + STALL_RUN_MS,
-                                                   stall_after_s=STALL_RUN_MS / 2000)
-        self.assertLessEqual(abs(heard - timeline), IN_STEP_MS,
-                             "after a %d ms stall: music heard to %.0f ms, the picture's timeline ended at %d\n%s" % (
-                                 STALL_MS, heard, timeline, err))
+    def test_after_a_stall_or_jumps_the_picture_follows_the_music_heard(self):
+        def stall(window):
+            time.sleep(STALL_RUN_MS / 2000)
+            self.sound.stall(STALL_MS)
+
+        def jump(window):
+            for key in JUMP_KEYS:
+                time.sleep(JUMP_EVERY_S)
+                self.press(window, key)
+        for what, meanwhile in (("a %d ms stall" % STALL_MS, stall), ("jumps " + ", ".join(JUMP_KEYS), jump)):
+            with self.subTest(what):
+                timeline, heard, err = self.run_to_the_end(SHOW_FROM_MS, SHOW_FROM_MS + STALL_RUN_MS, meanwhile)
+                self.assertLessEqual(abs(heard - timeline), IN_STEP_MS,
+                                     "after %s: music heard to %.0f ms, the picture's timeline ended at %d\n%s" % (
+                                         what, heard, timeline, err))
 
     def test_a_sound_server_dying_mid_show_is_said_once_and_the_show_goes_on(self):
         proc, window, recorder = self.start_player()
