@@ -24,6 +24,8 @@ SPAN = ["--from", "24800", "--until", "25700"]
 # screenshot: frame k shows 24800 + 50 k ms.
 CAPTURED_FRAME = "frame_000010.png"
 SPAN_FRAMES = 18  # 900 ms at 20 frames per second
+# Half the last decimal of the capture benchmark's JSON figures (3 decimals).
+JSON_ROUNDING = 0.0005
 # The largest pipe the player asks for (Linux's default pipe-max-size): a frame larger than
 # this cannot sit in the pipe while the encoder is not reading.
 MAX_PIPE_BYTES = 1 << 20
@@ -281,9 +283,13 @@ class Benchmark(unittest.TestCase):
             self.assertEqual([s["name"] for s in report["segments"]][-1], "TerrainFlight")
             self.assertEqual([c["form"] for c in report["capture"]], forms)
             self.assertEqual(report["capture"][0]["ratio"], 1.0)
+            # Seconds and ratios are written with 3 decimals, each rounded from the unrounded
+            # times: the ratio of two written times differs from the written ratio by up to that.
+            base = report["capture"][0]["wall_seconds"]
             for cost in report["capture"]:
                 self.assertGreater(cost["wall_seconds"], 0)
-                self.assertAlmostEqual(cost["ratio"], cost["wall_seconds"] / report["capture"][0]["wall_seconds"], 2)
+                rounding = JSON_ROUNDING * (1 + cost["ratio"]) / base + JSON_ROUNDING
+                self.assertAlmostEqual(cost["ratio"], cost["wall_seconds"] / base, delta=rounding)
 
     def test_a_long_screenshot_run_needs_no_more_memory_than_the_benchmark(self):
         # 300 frames of the laboratory; a run that left its frames queued grew by about a
