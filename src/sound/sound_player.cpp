@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <string_view>
 #include <vector>
 
 #include "fx/random.h"
@@ -132,10 +133,9 @@ bool MatchesFilePart(const std::string& fileName, const std::string& name) {
 }
 
 bool HasWavExtension(const std::string& fileName) {
-  constexpr const char* Extension = ".wav";
-  constexpr size_t ExtensionLength = 4;
-  return fileName.size() > ExtensionLength &&
-         ::strcasecmp(fileName.c_str() + fileName.size() - ExtensionLength, Extension) == 0;
+  constexpr std::string_view Extension = ".wav";
+  return fileName.size() > Extension.size() &&
+         ::strcasecmp(fileName.c_str() + fileName.size() - Extension.size(), Extension.data()) == 0;
 }
 
 }  // namespace

@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr int RgbaBytes = 4;
 // A file larger than the biggest picture accepted, stored raw, is not a picture of ours.
 constexpr uint64_t MaxImageFileBytes = ImageMaxPixels * RgbaBytes + 1024 * 1024;
 

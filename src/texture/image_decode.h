@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+constexpr int RgbaBytes = 4;  // bytes per pixel of every decoded picture: R, G, B, A
+
 struct TextureImage {
   int32_t ImageWidth = 0;
   int32_t ImageHeight = 0;

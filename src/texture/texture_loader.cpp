@@ -12,7 +12,6 @@ namespace {
 // pictures without an alpha channel (alpha = brightest colour).
 constexpr int PlaceholderSide = 8;
 constexpr uint8_t PlaceholderGrey = 128;
-constexpr int RgbaBytes = 4;
 
 const std::array<uint8_t, PlaceholderSide * PlaceholderSide * RgbaBytes>& PlaceholderPixels() {
   static const auto pixels = [] {

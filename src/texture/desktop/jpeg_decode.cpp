@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int RgbaBytes = 4;
-
 struct ErrorExit {
   jpeg_error_mgr manager;  // first, so the library's pointer to it is a pointer to this
   std::jmp_buf target;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int RgbaBytes = 4;
-
 uint32_t ReadBig16(const uint8_t* bytes) { return (uint32_t(bytes[0]) << 8) | bytes[1]; }
 
 // The stb_image of this system trusts a JPEG's Huffman tables too far, so they are checked
