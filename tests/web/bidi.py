@@ -34,6 +34,8 @@ PREFERENCES = {
     "network.connectivity-service.enabled": False,
 }
 NO_WEBGL_PREFERENCES = {"webgl.disabled": True}
+# No sound device whatever the machine has: an audio context that never starts.
+NO_SOUND_PREFERENCES = {"media.cubeb.force_null_context": True}
 # Headless Firefox makes its WebGL contexts with EGL only when told to (its own choice of
 # GL fails without a display), here on Mesa's surfaceless software rasteriser.
 HEADLESS_ENVIRONMENT = {"MOZ_HEADLESS": "1", "MOZ_WEBGL_FORCE_EGL": "1", "MOZ_CRASHREPORTER_DISABLE": "1"}
@@ -145,11 +147,13 @@ class Firefox(PageBrowser):
 
     name = "firefox"
 
-    def __init__(self, webgl=True, env=None):
-        """`env`: what to add to the browser's environment (a sound server's address)."""
+    def __init__(self, webgl=True, sound=True, env=None):
+        """`sound`: False for a browser without a sound device; `env`: what to add to the
+        browser's environment (a sound server's address)."""
         super().__init__()
         self.profile = tempfile.mkdtemp(prefix="vantrelline-firefox-")
-        preferences = {**PREFERENCES, **({} if webgl else NO_WEBGL_PREFERENCES)}
+        preferences = {**PREFERENCES, **({} if webgl else NO_WEBGL_PREFERENCES),
+                       **({} if sound else NO_SOUND_PREFERENCES)}
         pathlib.Path(self.profile, "user.js").write_text(
             "".join("user_pref(%s, %s);\n" % (json.dumps(k), json.dumps(v)) for k, v in preferences.items()))
         self.process = subprocess.Popen(

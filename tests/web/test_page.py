@@ -229,6 +229,22 @@ class NoWebGl(PageTest):
             self.assertTrue(browser.evaluate("document.getElementById('download').hidden"))
 
 
+class SoundBlocked(PageTest):
+    """A browser whose sound never starts (Firefox without a sound device)."""
+
+    def test_sound_that_cannot_start_gives_the_message(self):
+        with page_browser.served(PAGE) as url, start_browser(sound=False) as browser:
+            self.open_page(browser, url, "")
+            self.wait_for_panel(browser)
+            browser.evaluate("document.getElementById('modes').selectedIndex = 0;"
+                             "document.getElementById('fullscreen').checked = false")
+            browser.click("#start")
+            self.assertTrue(browser.wait_for("window.vantrelline.done", 60), "the page did not end")
+            self.assertIn("The sound cannot start (the browser blocked sound)", self.message(browser))
+            self.assertEqual(browser.evaluate("window.vantrelline.exitCode"), 3)
+            self.assertEqual(browser.exceptions, [])
+
+
 class Link(PageTest):
     """#t=SECONDS starts the show at that moment; the page gives the link to the moment on
     screen."""

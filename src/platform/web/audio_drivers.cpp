@@ -4,13 +4,16 @@
 
 #include <emscripten/emscripten.h>
 
-#include <cstdlib>
-
 namespace {
 
-EM_JS(char*, WebAudioFailure, (), {
+// Room for the reason's text and its closing zero; a longer one is cut.
+constexpr int FailureReasonBytes = 256;
+
+// Writes the reason into `out` (size bytes): the page's runtime has stringToUTF8, not the
+// library function that would allocate the text.
+EM_JS(void, WebAudioFailure, (char* out, int size), {
   const reason = Module['audio'] && Module['audio'].failure ? Module['audio'].failure : 'this browser has no Web Audio';
-  return stringToNewUTF8(reason);
+  stringToUTF8(reason, out, size);
 });
 
 }  // namespace
@@ -18,8 +21,7 @@ EM_JS(char*, WebAudioFailure, (), {
 void BeginAudioDriverProbe() {}
 
 std::string LastAudioFailureReason() {
-  char* reason = WebAudioFailure();
-  std::string text(reason);
-  std::free(reason);
-  return text;
+  char reason[FailureReasonBytes];
+  WebAudioFailure(reason, FailureReasonBytes);
+  return reason;
 }
