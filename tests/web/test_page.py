@@ -229,6 +229,23 @@ class NoWebGl(PageTest):
             self.assertTrue(browser.evaluate("document.getElementById('download').hidden"))
 
 
+class ContextLost(PageTest):
+    def test_a_lost_webgl_context_mid_show_gives_the_message_and_ends_the_show(self):
+        with page_browser.served(PAGE) as url, start_browser() as browser:
+            self.open_page(browser, url, "?nosound")
+            self.wait_for_panel(browser)
+            browser.evaluate("document.getElementById('modes').selectedIndex = 0;"
+                             "document.getElementById('fullscreen').checked = false")
+            browser.click("#start")
+            self.wait_for_show(browser)
+            browser.evaluate("document.getElementById('canvas').getContext('webgl2')"
+                             ".getExtension('WEBGL_lose_context').loseContext()")
+            self.assertTrue(browser.wait_for("window.vantrelline.done", 60), "the page did not end")
+            self.assertIn("(context lost)", self.message(browser))
+            self.assertEqual(browser.evaluate("window.vantrelline.exitCode"), 1)
+            self.assertEqual(browser.exceptions, [])
+
+
 class SoundBlocked(PageTest):
     """A browser whose sound never starts (Firefox without a sound device)."""
 

@@ -192,9 +192,13 @@ void CloseDisplayWindow() {
   Display.context = 0;  // the canvas keeps the last frame
 }
 
+// Also from inside a pass: the browser's main loop is cancelled first, as the pass driver
+// does at the show's end, since while it runs the runtime stays alive and the page would
+// never hear of the exit.
 void FatalDisplayError(const char* message) {
   CloseDisplayWindow();
   ShowMessageBox(DisplayErrorCaption, message, MessageBoxKind::Error, ExitDisplayError);
+  emscripten_cancel_main_loop();
   ExitProgram(ExitDisplayError);
 }
 
