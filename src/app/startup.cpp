@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -75,20 +74,12 @@ bool ChooseDisplaySettings(const ProgramOptions& options, bool offline) {
   return RunSetupDialog();
 }
 
-// The command that started the player, as the user typed it: scripts/play names itself in
-// VANTRELLINE_LAUNCHER; otherwise the installed command.
-std::string LauncherCommand() {
-  const char* launcher = std::getenv("VANTRELLINE_LAUNCHER");
-  return launcher && *launcher ? launcher : "vantrelline";
-}
-
 // The classic line on standard output, then what went wrong and the command to type instead.
 [[noreturn]] void ReportSoundStartError(int32_t code, const std::string& reason) {
   std::printf(SoundInitErrorFormat, static_cast<int>(code));
   std::fflush(stdout);
   ShowMessageBox("vantrelline",
-                 "The sound cannot start (" + reason + "); to watch without sound, start it as: " +
-                     LauncherCommand() + " --no-sound",
+                 "The sound cannot start (" + reason + "); to watch without sound, " + WatchWithoutSoundHint(),
                  MessageBoxKind::Error, ExitSoundStartError);
   ExitProgram(ExitSoundStartError);
 }

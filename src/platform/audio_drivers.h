@@ -10,3 +10,7 @@ void BeginAudioDriverProbe();
 // Why the last attempt to open the output failed: "no audio device", "sound server not
 // reachable", "no audio driver" on the desktop; the page's own reasons in the browser.
 std::string LastAudioFailureReason();
+
+// How the user starts the show without sound where this platform runs it, for the same
+// sentence: the command with --no-sound on the desktop, the page's ?nosound in the browser.
+std::string WatchWithoutSoundHint();

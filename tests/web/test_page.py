@@ -257,7 +257,8 @@ class SoundBlocked(PageTest):
                              "document.getElementById('fullscreen').checked = false")
             browser.click("#start")
             self.assertTrue(browser.wait_for("window.vantrelline.done", 60), "the page did not end")
-            self.assertIn("The sound cannot start (the browser blocked sound)", self.message(browser))
+            self.assertIn("The sound cannot start (the browser blocked sound); to watch without sound, open the page "
+                          "with ?nosound", self.message(browser))
             self.assertEqual(browser.evaluate("window.vantrelline.exitCode"), 3)
             self.assertEqual(browser.exceptions, [])
 

@@ -25,3 +25,10 @@ void BeginAudioDriverProbe() { FailureReason = "no audio driver"; }
 void NoteAudioFailureReason(const std::string& reason) { FailureReason = reason; }
 
 std::string LastAudioFailureReason() { return FailureReason; }
+
+// The command that started the player, as the user typed it: scripts/play names itself in
+// VANTRELLINE_LAUNCHER; otherwise the installed command.
+std::string WatchWithoutSoundHint() {
+  const char* launcher = std::getenv("VANTRELLINE_LAUNCHER");
+  return std::string("start it as: ") + (launcher && *launcher ? launcher : "vantrelline") + " --no-sound";
+}

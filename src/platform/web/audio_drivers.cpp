@@ -20,6 +20,8 @@ EM_JS(void, WebAudioFailure, (char* out, int size), {
 
 void BeginAudioDriverProbe() {}
 
+std::string WatchWithoutSoundHint() { return "open the page with ?nosound"; }
+
 std::string LastAudioFailureReason() {
   char reason[FailureReasonBytes];
   WebAudioFailure(reason, FailureReasonBytes);
