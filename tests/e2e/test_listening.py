@@ -8,7 +8,7 @@ it, must keep the music and the timeline in their ratio (176.4 bytes a milliseco
 1 %) with no silent gap over 50 ms; the music heard at the end of a run (its normal end, the
 end --until sets, and after the server was frozen for half a second mid-run) ends where the
 picture's timeline ends, within 50 ms: the last notes are not cut off, and neither a stall
-nor jumps (which drop the server's queue) leave a lasting offset; a sound server that dies
+nor jumps leave a lasting offset; a sound server that dies
 mid-show is said once and the show goes on."""
 import os
 import subprocess

@@ -233,14 +233,6 @@ class DesktopAudioBackend final : public AudioBackend {
   }
 
   bool SeekStream(AudioHandle stream, uint32_t ms) override {
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);
-      if (!FindMusic(stream) || stream != current_) return false;
-    }
-    // What the output holds is the music before the seek: dropped, so that the seek is heard
-    // at once rather than after the output's whole queue. (Not under mutex_: the output's
-    // thread holds its own lock when it calls Mix, which takes mutex_.)
-    if (output_) output_->DropQueued();
     const std::lock_guard<std::mutex> lock(mutex_);
     MusicEntry* music = FindMusic(stream);
     if (!music || stream != current_) return false;

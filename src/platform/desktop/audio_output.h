@@ -25,10 +25,6 @@ class AudioOutput {
   virtual void Close() = 0;
   // Paused, the stream stands still: what is queued is heard after the pause.
   virtual void SetPaused(bool paused) = 0;
-  // Drops what is queued and not yet played, where the output can, so that what is pulled
-  // next is heard next (a seek); an output that cannot plays its queue out first. Frame
-  // numbers go on from the last frame pulled.
-  virtual void DropQueued() {}
   // The frame being heard at `atUs` (now); false while the output cannot tell yet.
   virtual bool HeardFrame(uint64_t& frame, uint64_t& atUs) = 0;
   // True once the server or the device has gone away for good.

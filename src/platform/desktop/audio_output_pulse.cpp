@@ -70,7 +70,6 @@ class PulseOutput final : public AudioOutput {
     }
     pa_stream_set_state_callback(stream_, &OnStreamState, this);
     pa_stream_set_write_callback(stream_, &OnWriteRequest, this);
-    pa_stream_set_latency_update_callback(stream_, &OnTimingUpdate, this);
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(QueueTargetUs, &spec_));
@@ -120,28 +119,11 @@ class PulseOutput final : public AudioOutput {
     pa_threaded_mainloop_unlock(loop_);
   }
 
-  // The server drops the stream's queue and moves its write index back to its read index.
-  // Nothing is written until a timing report names that index, so that the frames pulled
-  // from then on can be told apart from the server's numbering of them.
-  void DropQueued() override {
-    if (!stream_) return;
-    pa_threaded_mainloop_lock(loop_);
-    if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream_))) {
-      pa_operation* operation = pa_stream_flush(stream_, &OnFlushed, this);
-      if (operation) {
-        pa_operation_unref(operation);
-        dropping_ = true;
-        droppedKnown_ = false;
-      }
-    }
-    pa_threaded_mainloop_unlock(loop_);
-  }
-
   bool HeardFrame(uint64_t& frame, uint64_t& atUs) override {
     if (!stream_ || lost_.load()) return false;
     pa_threaded_mainloop_lock(loop_);
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-    const bool known = !dropping_ && timing && !timing->read_index_corrupt && timing->read_index >= 0;
+    const bool known = timing && !timing->read_index_corrupt && timing->read_index >= 0;
     int64_t heardUs = 0;
     if (known) {
       const pa_usec_t ageUs = pa_timeval_age(&timing->timestamp);
@@ -159,8 +141,7 @@ class PulseOutput final : public AudioOutput {
     atUs = ReadWallClockUs();
     pa_threaded_mainloop_unlock(loop_);
     if (!known) return false;
-    const uint64_t serverFrame = static_cast<uint64_t>(std::max<int64_t>(0, heardUs)) * spec_.rate / PA_USEC_PER_SEC;
-    frame = serverFrame + indexShiftFrames_;
+    frame = static_cast<uint64_t>(std::max<int64_t>(0, heardUs)) * spec_.rate / PA_USEC_PER_SEC;
     return true;
   }
 
@@ -184,37 +165,6 @@ class PulseOutput final : public AudioOutput {
 
   static void OnTimingReport(pa_stream*, int, void* self) { static_cast<PulseOutput*>(self)->timingPending_ = false; }
 
-  static void OnFlushed(pa_stream* stream, int success, void* self) {
-    auto* output = static_cast<PulseOutput*>(self);
-    if (!success) {
-      // The queue stands as it was: writing goes on where it stood.
-      output->dropping_ = false;
-      WriteRequested(stream, pa_stream_writable_size(stream), output);
-      return;
-    }
-    output->droppedKnown_ = true;
-    // Only a report asked for after the flush names the new index: asked for now, even with
-    // an older one still on its way.
-    pa_operation* operation = pa_stream_update_timing_info(stream, &OnTimingReport, output);
-    if (operation) {
-      output->timingPending_ = true;
-      pa_operation_unref(operation);
-    }
-  }
-
-  // A timing report after the flush names the server's write index again: the frames pulled
-  // from now on are numbered on from writtenFrames_, the server's from that index.
-  static void OnTimingUpdate(pa_stream* stream, void* self) {
-    auto* output = static_cast<PulseOutput*>(self);
-    if (!output->dropping_ || !output->droppedKnown_) return;
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
-    if (!timing || timing->write_index_corrupt || timing->read_index_corrupt || timing->write_index < 0) return;
-    const uint64_t serverFrames = static_cast<uint64_t>(timing->write_index) / pa_frame_size(&output->spec_);
-    output->indexShiftFrames_ = output->writtenFrames_ - serverFrames;
-    output->dropping_ = false;
-    WriteRequested(stream, pa_stream_writable_size(stream), output);
-  }
-
   static void OnContextState(pa_context* context, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
     const pa_context_state_t state = pa_context_get_state(context);
@@ -232,12 +182,6 @@ class PulseOutput final : public AudioOutput {
   // On the main loop's thread, which holds its lock: fill what the server asked for.
   static void OnWriteRequest(pa_stream* stream, size_t bytes, void* self) {
     auto* output = static_cast<PulseOutput*>(self);
-    if (output->dropping_) return;  // written once the flush's index is known
-    WriteRequested(stream, bytes, output);
-  }
-
-  static void WriteRequested(pa_stream* stream, size_t bytes, PulseOutput* output) {
-    if (bytes == static_cast<size_t>(-1)) return;
     if (!output->realtimeAsked_) {
       output->realtimeAsked_ = true;
       // As a sound server's own threads have; where the system refuses, nothing changes.
@@ -266,14 +210,10 @@ class PulseOutput final : public AudioOutput {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   uint64_t writtenFrames_ = 0;  // on the main loop's thread
-  // Our frame number less the server's: it grows by what a flush dropped.
-  uint64_t indexShiftFrames_ = 0;
   bool realtimeAsked_ = false;
   // Under the main loop's lock.
   bool corked_ = false;
   bool timingPending_ = false;
-  bool dropping_ = false;       // a flush asked for: nothing written, nothing heard yet
-  bool droppedKnown_ = false;   // ... and done by the server
   std::atomic<bool> lost_{false};
 };
 
