@@ -29,6 +29,7 @@ SHUTDOWN_TRACE = os.environ["VANTRELLINE_SHUTDOWN_TRACE"]
 DISPLAY_STEPS = ("mode", "window", "video")
 RUN_TIMEOUT_S = 600
 WINDOW_TIMEOUT_S = 60
+WINDOW_MANAGER_STARTS = 3  # openbox started again after it ended before managing the screen
 LOST_DISPLAY_TIMEOUT_S = 10
 SHOW_POLL_S = 0.3
 SHOW_CHANGES = 4  # a black window, the still loading picture, then frames of the show
@@ -279,15 +280,20 @@ class PictureOnScreen(unittest.TestCase):
 
     def start_window_manager(self):
         """Starts openbox and returns once it manages the screen: a player window made while
-        the manager was still starting could be left unmapped on a busy machine."""
-        manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        self.addCleanup(lambda: manager.poll() is None and manager.kill())
+        the manager was still starting could be left unmapped on a busy machine. Under load
+        openbox now and then exits with 1 before it manages the screen, saying nothing (a few
+        starts in a hundred); it is started again then."""
         deadline = time.monotonic() + WINDOW_TIMEOUT_S
-        while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
-                                                capture_output=True, text=True, timeout=10).stdout:
-            self.assertLess(time.monotonic(), deadline, "the window manager did not start")
-            self.assertIsNone(manager.poll(), "the window manager ended")
-            time.sleep(SHOW_POLL_S)
+        for _ in range(WINDOW_MANAGER_STARTS):
+            manager = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.addCleanup(lambda manager=manager: manager.poll() is None and manager.kill())
+            while manager.poll() is None:
+                if "window id" in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env,
+                                                 capture_output=True, text=True, timeout=10).stdout:
+                    return
+                self.assertLess(time.monotonic(), deadline, "the window manager did not start")
+                time.sleep(SHOW_POLL_S)
+        self.fail("the window manager ended %d times before it managed the screen" % WINDOW_MANAGER_STARTS)
 
     def window_geometry(self, window):
         """x, y, width and height of the window's drawing area on the screen."""
