@@ -19,6 +19,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import threading
 import time
 
 from xvfb import spawn_announcing, stop_process
@@ -114,9 +115,17 @@ class SoundServer:
              "--channels=%d" % CHANNELS, "--latency-msec=20", "--raw", path],
             env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
+    def record_arrivals(self, path):
+        """Like `record`, and each stretch of sound is noted with the wall-clock moment it
+        reached the recorder: an `ArrivalRecorder`, which `stop_recording` ends too."""
+        return ArrivalRecorder(path, self.env())
+
     @staticmethod
     def stop_recording(recorder):
-        stop_process(recorder)
+        if isinstance(recorder, ArrivalRecorder):
+            recorder.stop()
+        else:
+            stop_process(recorder)
 
     def _signal_servers(self, sig):
         for proc in self.servers:
@@ -207,6 +216,46 @@ class PipeWireServer(SoundServer):
 
 
 SERVERS = {server.name: server for server in (PulseServer, PipeWireServer)}
+
+
+class ArrivalRecorder:
+    """parec recording the monitor through a pipe: the data goes to `path` (raw, as `record`
+    writes it), and `arrivals` gets (wall-clock ms, frames recorded so far) for every read.
+    The server hands the monitor's sound over as soon as the sink has taken it, so the
+    earliest arrivals place the recording on the wall clock without any figure of the
+    server's own."""
+
+    READ_BYTES = 65536
+
+    def __init__(self, path, env):
+        self.arrivals = []
+        self.proc = subprocess.Popen(
+            ["parec", "--device", SINK + ".monitor", "--format=s16le", "--rate=%d" % RATE,
+             "--channels=%d" % CHANNELS, "--latency-msec=20", "--raw"],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.out = open(path, "wb")
+        self.thread = threading.Thread(target=self._read, daemon=True)
+        self.thread.start()
+
+    def _read(self):
+        frames = 0
+        fd = self.proc.stdout.fileno()
+        carry = 0
+        while True:
+            data = os.read(fd, self.READ_BYTES)
+            if not data:
+                return
+            now_ms = time.time() * 1000
+            self.out.write(data)
+            carry += len(data)
+            frames, carry = frames + carry // BYTES_PER_FRAME, carry % BYTES_PER_FRAME
+            self.arrivals.append((now_ms, frames))
+
+    def stop(self):
+        stop_process(self.proc)
+        self.thread.join(timeout=10)
+        self.proc.stdout.close()
+        self.out.close()
 
 
 def start_server(name):

@@ -42,6 +42,8 @@ MARKER_ALIGN_FIRST = 10     # ... trying the offsets that put one of the first t
 MARKER_NEAR_FIRST_MS = (-100, 100)  # then each tone is found within this of where the pattern put it
 MARKER_NEAR_MS = 8000       # the tones that vouch for a cut lie within this of it, one on each side
 MARKER_AGREE_MS = 20        # ... and their biases agree within this (the graph quantum blurs each by ±5), or the recorder is not trusted there
+ARRIVAL_WINDOW_MS = 1000    # the earliest read this close places a raw recording's stretch on the wall clock
+ARRIVAL_PLACE_ROUNDS = 3    # a sample's place and its stretch's origin, found in turn
 BREAK_GAP_MS = 100          # after a silence this long (or a stall) the offset may have moved
 SKIP_PROBE_MS = 600         # after such a silence the music is matched this far on (past its window's half)
 
@@ -435,6 +437,41 @@ def second_witness(raw_path, music_path, result, start_wall_ms, markers):
         row["second"] = {"bias_ms": bias, "heard_offset_ms": None if heard is None else heard - row["cut_ms"]}
     return {"markers_logged": len(markers), "rows": rows, "gaps": gaps, "first_sound_ms": first_sound,
             "recorded_ms": len(audio) * 1000 // RATE}
+
+
+def arrival_origins(arrivals, window_ms=ARRIVAL_WINDOW_MS):
+    """For each read of an ArrivalRecorder (wall-clock ms, frames so far), the wall-clock
+    moment the recording's first sample would have reached the recorder had every sample come
+    as early as the earliest read within `window_ms` of it: a late read only delays, so the
+    earliest nearby is the least delayed. Returns (recording ms at the read, origin ms) rows."""
+    rows = [(frames * 1000.0 / RATE, wall - frames * 1000.0 / RATE) for wall, frames in arrivals]
+    out = []
+    for at, _ in rows:
+        first, last = bisect.bisect_left(rows, (at - window_ms,)), bisect.bisect_right(rows, (at + window_ms, math.inf))
+        out.append((at, min(origin for _, origin in rows[first:last])))
+    return out
+
+
+def arrival_witness(raw_path, music_path, result, arrivals):
+    """The cuts heard by the raw recorder placed on the wall clock by its arrivals alone
+    (arrival_origins), no figure of the server's or tone taken: adds `arrival` to each cut
+    row ({"heard_offset_ms"}). The monitor hands its sound over within a cycle or so of the
+    sink's taking it, so these offsets differ from the tones' by a few ms, alike throughout a
+    run; what they show is whether the offset moves within a run (after a stall, say) where
+    the server's own figures might mislead the tones as well as the player."""
+    origins = arrival_origins(arrivals)
+    if not origins:
+        return
+    audio = decode_mono(raw_path, MUSIC_BAND, raw=True)
+    music_map = MusicMap(audio, decode_mono(music_path, MUSIC_BAND))
+    starts = [at for at, _ in origins]
+    for row in result["cuts"]:
+        at = row["shown_wall_ms"] - origins[0][1]
+        for _ in range(ARRIVAL_PLACE_ROUNDS):
+            at = row["shown_wall_ms"] - origins[min(bisect.bisect(starts, at), len(origins) - 1)][1]
+        guess = row["cut_ms"] + row["offset_ms"] + row["placed_bias_ms"]
+        heard = music_map.music_ms_at(at, guess)
+        row["arrival"] = {"heard_offset_ms": None if heard is None else heard - row["cut_ms"]}
 
 
 def sound_end_ms(samples):

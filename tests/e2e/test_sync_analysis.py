@@ -6,7 +6,7 @@ import math
 import random
 import unittest
 
-from sync_analysis import (MARKER_HZ, RATE, MusicMap, SampleClock, align_markers, envelope, find_gaps,
+from sync_analysis import (MARKER_HZ, RATE, MusicMap, SampleClock, align_markers, arrival_origins, envelope, find_gaps,
                            find_markers, local_bias, picture_shifts, skipped_gaps, stretches)
 
 BURST_MS = 30
@@ -52,6 +52,26 @@ class RecorderClock(unittest.TestCase):
         clock = SampleClock(packets, self.BYTES_PER_SECOND)
         for k in (200, 5000, 10800):
             self.assertAlmostEqual(clock.sample_ms(k * stamp_ms), k * packet_ms, delta=0.1)
+
+
+class ArrivalPlacement(unittest.TestCase):
+    READ_MS = 20
+    LATENCY_MS = 3
+    STALL_AT_MS, STALL_MS = 10000, 500
+
+    def test_late_reads_do_not_move_the_recording_and_a_stall_does(self):
+        # A read every 20 ms, 3 ms after its last sample was taken; every fifth read held
+        # off by 40 ms (the reader did not get the processor); from 10 s on the sink takes
+        # its sound 500 ms later (a stall it did not catch up on).
+        start_ms = 1799000000000.0
+        arrivals = []
+        for k in range(1, 1000):
+            recorded_ms = k * self.READ_MS
+            taken_ms = start_ms + recorded_ms + (self.STALL_MS if recorded_ms > self.STALL_AT_MS else 0)
+            arrivals.append((taken_ms + self.LATENCY_MS + (40 if k % 5 == 0 else 0), recorded_ms * RATE // 1000))
+        origins = dict(arrival_origins(arrivals))
+        self.assertAlmostEqual(origins[5000.0], start_ms + self.LATENCY_MS, delta=0.1)
+        self.assertAlmostEqual(origins[15000.0], start_ms + self.STALL_MS + self.LATENCY_MS, delta=0.1)
 
 
 def recording_with_tones(length_ms, tones_ms, amplitude=8000, tone_ms=20):
