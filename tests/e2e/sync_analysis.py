@@ -24,6 +24,12 @@ ENVELOPE_MS = 1             # the fine envelope's step
 COARSE_MS = 10              # the coarse envelope's step
 MATCH_WINDOW_MS = 800       # the stretch of the recording matched against the music
 SEARCH_MS = 400             # how far from the expected position the music is searched (under a bar)
+MATCH_APART_MS = 100        # another place of the music this far from the best match ...
+CUT_MATCH_MARGIN = 0.1      # ... that matches within this correlation of it leaves a cut's offset unknown
+END_MATCH_WINDOW_MS = 4000  # the end of a recording: this much of it matched ...
+END_MATCH_BEFORE_MS = 3000  # ... ending this long before its last sound ...
+END_SEARCH_MS = 1500        # ... this far around where it should be ...
+END_MATCH_MARGIN = 0.1      # ... and no other place matching within this
 CUT_MATCH_MS = 80           # a picture change this close to an expected cut is that cut
 SHIFT_VOTE_MS = 20          # picture changes this close to one offset from their cuts vote for it
 GAP_WINDOW_MS = 5
@@ -153,41 +159,45 @@ class MusicMap:
         self.rec_coarse = [sum(self.rec_fine[i:i + factor]) for i in range(0, len(self.rec_fine), factor)]
         self.mus_coarse = [sum(self.mus_fine[i:i + factor]) for i in range(0, len(self.mus_fine), factor)]
 
-    def music_ms_at(self, rec_ms, guess_ms):
+    def music_ms_at(self, rec_ms, guess_ms, margin=0.0, window_ms=MATCH_WINDOW_MS, search_ms=SEARCH_MS):
         """The music position heard at recording time rec_ms, searched around guess_ms; None
-        where the match is poor."""
-        best, best_lag = self.coarse_match(rec_ms, guess_ms)
-        if best_lag is None or best < 0.5:
+        where the match is poor, or where another place of the music, MATCH_APART_MS or more
+        away, matches within `margin` as well (the music repeats itself: a noisy recording of
+        one bar may match the bar before better)."""
+        best, best_lag, runner_up = self.coarse_match(rec_ms, guess_ms, window_ms, search_ms)
+        if best_lag is None or best < 0.5 or best - runner_up < margin:
             return None
-        half = MATCH_WINDOW_MS // 2
+        half = window_ms // 2
         fine_window = self.rec_fine[int(rec_ms - half):int(rec_ms + half)]
         best_fine, fine_start = -2.0, best_lag
         for shift in range(-COARSE_MS, COARSE_MS + 1):
             m0 = best_lag + shift
-            if m0 >= 0:
-                score = correlate(fine_window, self.mus_fine[m0:m0 + MATCH_WINDOW_MS])
+            if 0 <= m0 and m0 + window_ms <= len(self.mus_fine):
+                score = correlate(fine_window, self.mus_fine[m0:m0 + window_ms])
                 if score > best_fine:
                     best_fine, fine_start = score, m0
         return fine_start + half
 
-    def coarse_match(self, rec_ms, guess_ms):
-        """(correlation, music ms where the window begins) of the best coarse match of the
-        recording's window around rec_ms within SEARCH_MS of guess_ms; (-2, None) where the
-        recording has no such window."""
-        half = MATCH_WINDOW_MS // 2
-        c0, cn = (rec_ms - half) // COARSE_MS, MATCH_WINDOW_MS // COARSE_MS
+    def coarse_match(self, rec_ms, guess_ms, window_ms=MATCH_WINDOW_MS, search_ms=SEARCH_MS):
+        """(correlation, music ms where the window begins, the best correlation MATCH_APART_MS
+        or more from there) of the best coarse match of the recording's window of `window_ms`
+        around rec_ms within `search_ms` of guess_ms, the music's window whole; (-2, None, -2)
+        where the recording has no such window."""
+        half = window_ms // 2
+        c0, cn = (rec_ms - half) // COARSE_MS, window_ms // COARSE_MS
         window = self.rec_coarse[int(c0):int(c0 + cn)]
         if c0 < 0 or len(window) < cn:
-            return -2.0, None
-        best, best_lag = -2.0, None
-        for lag in range(-SEARCH_MS // COARSE_MS, SEARCH_MS // COARSE_MS + 1):
+            return -2.0, None, -2.0
+        scores = []
+        for lag in range(-search_ms // COARSE_MS, search_ms // COARSE_MS + 1):
             m0 = int((guess_ms - half) // COARSE_MS + lag)
-            if m0 < 0:
-                continue
-            score = correlate(window, self.mus_coarse[m0:m0 + cn])
-            if score > best:
-                best, best_lag = score, m0 * COARSE_MS
-        return best, best_lag
+            if 0 <= m0 and m0 + cn <= len(self.mus_coarse):
+                scores.append((correlate(window, self.mus_coarse[m0:m0 + cn]), m0 * COARSE_MS))
+        if not scores:
+            return -2.0, None, -2.0
+        best, best_lag = max(scores)
+        runner_up = max((score for score, lag in scores if abs(lag - best_lag) >= MATCH_APART_MS), default=-2.0)
+        return best, best_lag, runner_up
 
 
 def picture_changes(frames):
@@ -272,7 +282,7 @@ def analyse(recording_path, music_path, cuts_ms, from_ms, breaks_wall_ms=(), mar
         if not near:
             continue
         shown, bias, wall = min(near, key=lambda spike: miss(spike[0], cut))
-        heard = music_map.music_ms_at(shown, guess_music_ms(shown))
+        heard = music_map.music_ms_at(shown, guess_music_ms(shown), CUT_MATCH_MARGIN)
         if heard is not None:
             rows.append({"cut_ms": cut, "recorded_ms": shown - bias, "shown_wall_ms": wall, "placed_bias_ms": bias,
                          "offset_ms": heard - cut - bias})
@@ -433,7 +443,7 @@ def second_witness(raw_path, music_path, result, start_wall_ms, markers):
         at = row["shown_wall_ms"] - start_wall_ms
         bias = local_bias(rows, at)
         guess = row["cut_ms"] + row["offset_ms"] + row["placed_bias_ms"]
-        heard = None if bias is None else music_map.music_ms_at(at + bias, guess)
+        heard = None if bias is None else music_map.music_ms_at(at + bias, guess, CUT_MATCH_MARGIN)
         row["second"] = {"bias_ms": bias, "heard_offset_ms": None if heard is None else heard - row["cut_ms"]}
     return {"markers_logged": len(markers), "rows": rows, "gaps": gaps, "first_sound_ms": first_sound,
             "recorded_ms": len(audio) * 1000 // RATE}
@@ -470,7 +480,7 @@ def arrival_witness(raw_path, music_path, result, arrivals):
         for _ in range(ARRIVAL_PLACE_ROUNDS):
             at = row["shown_wall_ms"] - origins[min(bisect.bisect(starts, at), len(origins) - 1)][1]
         guess = row["cut_ms"] + row["offset_ms"] + row["placed_bias_ms"]
-        heard = music_map.music_ms_at(at, guess)
+        heard = music_map.music_ms_at(at, guess, CUT_MATCH_MARGIN)
         row["arrival"] = {"heard_offset_ms": None if heard is None else heard - row["cut_ms"]}
 
 
@@ -484,12 +494,17 @@ def sound_end_ms(samples):
 def music_heard_at_end(raw_path, music_path, guess_ms):
     """The music position (ms) of the last sound of a raw recording of the monitor, matched
     around `guess_ms`, and where the music file's own sound ends; the first is None where the
-    recording's last stretch does not match the music."""
+    recording's last stretch does not match the music, or matches more than one place. The
+    stretch matched is several bars long, searched well past a bar and taken a few seconds
+    before the end, where the music has more shape than in a fade; the recording's own length
+    from there gives the end. (A bar's length of music matched within part of a bar took a
+    recording that ended 400 or 800 ms early for one that ended on time.)"""
     audio, music = decode_mono(raw_path, MUSIC_BAND, raw=True), decode_mono(music_path, MUSIC_BAND)
     end = sound_end_ms(audio)
-    half = MATCH_WINDOW_MS // 2
-    heard = MusicMap(audio, music).music_ms_at(end - half, guess_ms - half)
-    return (None if heard is None else heard + half), sound_end_ms(music)
+    to_end = END_MATCH_WINDOW_MS // 2 + END_MATCH_BEFORE_MS
+    heard = MusicMap(audio, music).music_ms_at(end - to_end, guess_ms - to_end, END_MATCH_MARGIN, END_MATCH_WINDOW_MS,
+                                               END_SEARCH_MS)
+    return (None if heard is None else heard + to_end), sound_end_ms(music)
 
 
 def find_gaps(recording):

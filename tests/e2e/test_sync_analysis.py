@@ -3,11 +3,14 @@ at that moment, however far into the recording (a step of 1 ms is 44.1 samples, 
 as 44 once put every cut of the measurement 59 ms late at 26 s)."""
 import array
 import math
+import os
 import random
+import subprocess
+import tempfile
 import unittest
 
 from sync_analysis import (MARKER_HZ, RATE, MusicMap, SampleClock, align_markers, arrival_origins, envelope, find_gaps,
-                           find_markers, local_bias, picture_shifts, skipped_gaps, stretches)
+                           find_markers, local_bias, music_heard_at_end, picture_shifts, skipped_gaps, stretches)
 
 BURST_MS = 30
 LEVEL = 12000
@@ -142,6 +145,28 @@ class StalledServer(unittest.TestCase):
                 self.assertEqual(len(gaps), 1, gaps)
                 skipped = skipped_gaps(MusicMap(recording, music), 0, first, gaps)
                 self.assertEqual(skipped, gaps if what == "skipped" else [])
+
+
+class EndOfTheMusic(unittest.TestCase):
+    MUSIC = os.path.join(os.environ.get("VANTRELLINE_DATA_DIR", ""), "music.mp3")
+    TIMELINE_END_MS = 45000
+    IN_STEP_MS = 50
+
+    def test_a_recording_that_ends_a_bar_early_or_late_is_not_taken_for_one_on_time(self):
+        # The soundtrack repeats its figures bar by bar: a recording whose music ends 400 or
+        # 800 ms before (or after) the timeline's end must not be read as ending with it.
+        with tempfile.TemporaryDirectory() as tmp:
+            for early_ms in (0, 410, 800, -420, -800):
+                with self.subTest(early_ms=early_ms):
+                    raw = os.path.join(tmp, "%d.raw" % early_ms)
+                    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-ss", "25", "-to",
+                                    "%.3f" % ((self.TIMELINE_END_MS - early_ms) / 1000), "-i", self.MUSIC, "-f", "s16le",
+                                    "-ac", "2", "-ar", str(RATE), raw], check=True)
+                    heard, _ = music_heard_at_end(raw, self.MUSIC, self.TIMELINE_END_MS)
+                    if early_ms == 0:
+                        self.assertAlmostEqual(heard, self.TIMELINE_END_MS, delta=5)
+                    else:
+                        self.assertTrue(heard is None or abs(heard - self.TIMELINE_END_MS) > self.IN_STEP_MS, heard)
 
 
 if __name__ == "__main__":
