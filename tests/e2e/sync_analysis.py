@@ -29,7 +29,8 @@ CUT_MATCH_MARGIN = 0.1      # ... that matches within this correlation of it lea
 END_MATCH_WINDOW_MS = 4000  # the end of a recording: this much of it matched ...
 END_MATCH_BEFORE_MS = 3000  # ... ending this long before its last sound ...
 END_SEARCH_MS = 1500        # ... this far around where it should be ...
-END_MATCH_MARGIN = 0.1      # ... and no other place matching within this
+END_MATCH_MARGIN = 0.1      # ... and no other place matching within this; then the last
+END_REFINE_MS = 150         # MATCH_WINDOW_MS matched this far around where that puts them
 CUT_MATCH_MS = 80           # a picture change this close to an expected cut is that cut
 SHIFT_VOTE_MS = 20          # picture changes this close to one offset from their cuts vote for it
 GAP_WINDOW_MS = 5
@@ -501,10 +502,15 @@ def music_heard_at_end(raw_path, music_path, guess_ms):
     recording that ended 400 or 800 ms early for one that ended on time.)"""
     audio, music = decode_mono(raw_path, MUSIC_BAND, raw=True), decode_mono(music_path, MUSIC_BAND)
     end = sound_end_ms(audio)
+    music_map = MusicMap(audio, music)
     to_end = END_MATCH_WINDOW_MS // 2 + END_MATCH_BEFORE_MS
-    heard = MusicMap(audio, music).music_ms_at(end - to_end, guess_ms - to_end, END_MATCH_MARGIN, END_MATCH_WINDOW_MS,
-                                               END_SEARCH_MS)
-    return (None if heard is None else heard + to_end), sound_end_ms(music)
+    before = music_map.music_ms_at(end - to_end, guess_ms - to_end, END_MATCH_MARGIN, END_MATCH_WINDOW_MS, END_SEARCH_MS)
+    if before is None:
+        return None, sound_end_ms(music)
+    # The last sound itself, near where the bars before put it (a short gap since moves it).
+    half = MATCH_WINDOW_MS // 2
+    heard = music_map.music_ms_at(end - half, before + to_end - half, search_ms=END_REFINE_MS)
+    return (None if heard is None else heard + half), sound_end_ms(music)
 
 
 def find_gaps(recording):

@@ -151,17 +151,26 @@ class EndOfTheMusic(unittest.TestCase):
     MUSIC = os.path.join(os.environ.get("VANTRELLINE_DATA_DIR", ""), "music.mp3")
     TIMELINE_END_MS = 45000
     IN_STEP_MS = 50
+    GAP_BEFORE_END_MS = 1500
 
     def test_a_recording_that_ends_a_bar_early_or_late_is_not_taken_for_one_on_time(self):
         # The soundtrack repeats its figures bar by bar: a recording whose music ends 400 or
-        # 800 ms before (or after) the timeline's end must not be read as ending with it.
+        # 800 ms before (or after) the timeline's end must not be read as ending with it; one
+        # that ends on time is, even with the music held back by a short gap near the end.
         with tempfile.TemporaryDirectory() as tmp:
-            for early_ms in (0, 410, 800, -420, -800):
-                with self.subTest(early_ms=early_ms):
-                    raw = os.path.join(tmp, "%d.raw" % early_ms)
-                    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-ss", "25", "-to",
-                                    "%.3f" % ((self.TIMELINE_END_MS - early_ms) / 1000), "-i", self.MUSIC, "-f", "s16le",
-                                    "-ac", "2", "-ar", str(RATE), raw], check=True)
+            for early_ms, gap_ms in ((0, 0), (0, 40), (410, 0), (800, 0), (-420, 0), (-800, 0)):
+                with self.subTest(early_ms=early_ms, gap_ms=gap_ms):
+                    raw = os.path.join(tmp, "music.raw")
+                    end_ms = self.TIMELINE_END_MS - early_ms
+                    subprocess.run(["ffmpeg", "-nostdin", "-v", "error", "-y", "-ss", "25", "-to", "%.3f" % (end_ms / 1000),
+                                    "-i", self.MUSIC, "-f", "s16le", "-ac", "2", "-ar", str(RATE), raw], check=True)
+                    with open(raw, "rb") as f:
+                        data = f.read()
+                    # The gap holds the music back: the recording goes on gap_ms past end_ms.
+                    at = len(data) - self.GAP_BEFORE_END_MS * RATE // 1000 * 4
+                    data = data[:at] + bytes(gap_ms * RATE // 1000 * 4) + data[at:]
+                    with open(raw, "wb") as f:
+                        f.write(data)
                     heard, _ = music_heard_at_end(raw, self.MUSIC, self.TIMELINE_END_MS)
                     if early_ms == 0:
                         self.assertAlmostEqual(heard, self.TIMELINE_END_MS, delta=5)
