@@ -33,6 +33,9 @@ GAP_WINDOW_MS = 5        # gaps are found on windows of this length
 SILENT_PEAK = 8          # a window whose every sample is within this of 0 is silent (16-bit)
 POLL_S = 0.1
 INSTALL_HINT = "install it with scripts/install-deps --test"
+# The sink's monitor, raw, to the file named after these arguments or to standard output.
+MONITOR_RECORDER = ["parec", "--device", SINK + ".monitor", "--format=s16le", "--rate=%d" % RATE,
+                    "--channels=%d" % CHANNELS, "--latency-msec=20", "--raw"]
 
 PULSE_CONFIG = """.include /etc/pulse/default.pa
 load-module module-null-sink sink_name={sink} rate={rate}
@@ -110,22 +113,17 @@ class SoundServer:
     def record(self, path):
         """Starts recording the sink's monitor into `path` (raw s16le stereo); returns the
         recorder, which `stop_recording` ends."""
-        return subprocess.Popen(
-            ["parec", "--device", SINK + ".monitor", "--format=s16le", "--rate=%d" % RATE,
-             "--channels=%d" % CHANNELS, "--latency-msec=20", "--raw", path],
-            env=self.env(), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        return subprocess.Popen(MONITOR_RECORDER + [path], env=self.env(), stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
 
     def record_arrivals(self, path):
         """Like `record`, and each stretch of sound is noted with the wall-clock moment it
-        reached the recorder: an `ArrivalRecorder`, which `stop_recording` ends too."""
+        reached the recorder: an `ArrivalRecorder`, ended by its `stop`."""
         return ArrivalRecorder(path, self.env())
 
     @staticmethod
     def stop_recording(recorder):
-        if isinstance(recorder, ArrivalRecorder):
-            recorder.stop()
-        else:
-            stop_process(recorder)
+        stop_process(recorder)
 
     def _signal_servers(self, sig):
         for proc in self.servers:
@@ -229,10 +227,7 @@ class ArrivalRecorder:
 
     def __init__(self, path, env):
         self.arrivals = []
-        self.proc = subprocess.Popen(
-            ["parec", "--device", SINK + ".monitor", "--format=s16le", "--rate=%d" % RATE,
-             "--channels=%d" % CHANNELS, "--latency-msec=20", "--raw"],
-            env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(MONITOR_RECORDER, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
         self.out = open(path, "wb")
         self.thread = threading.Thread(target=self._read, daemon=True)
         self.thread.start()

@@ -428,6 +428,12 @@ def vouch(result, recording_path, markers):
         row["heard_offset_ms"] = None if bias is None else row["offset_ms"] + bias
 
 
+def first_heard_ms(row):
+    """The music the first recorder heard at a cut of `analyse`'s rows, as placed there: where
+    another recording of the same run is searched for it."""
+    return row["cut_ms"] + row["offset_ms"] + row["placed_bias_ms"]
+
+
 def second_witness(raw_path, music_path, result, start_wall_ms, markers):
     """The same cuts heard by a second recorder: a raw recording of the monitor started at
     `start_wall_ms` (wall clock, ms; its first sample comes somewhat later). Its time scale is
@@ -443,8 +449,7 @@ def second_witness(raw_path, music_path, result, start_wall_ms, markers):
     for row in result["cuts"]:
         at = row["shown_wall_ms"] - start_wall_ms
         bias = local_bias(rows, at)
-        guess = row["cut_ms"] + row["offset_ms"] + row["placed_bias_ms"]
-        heard = None if bias is None else music_map.music_ms_at(at + bias, guess, CUT_MATCH_MARGIN)
+        heard = None if bias is None else music_map.music_ms_at(at + bias, first_heard_ms(row), CUT_MATCH_MARGIN)
         row["second"] = {"bias_ms": bias, "heard_offset_ms": None if heard is None else heard - row["cut_ms"]}
     return {"markers_logged": len(markers), "rows": rows, "gaps": gaps, "first_sound_ms": first_sound,
             "recorded_ms": len(audio) * 1000 // RATE}
@@ -480,8 +485,7 @@ def arrival_witness(raw_path, music_path, result, arrivals):
         at = row["shown_wall_ms"] - origins[0][1]
         for _ in range(ARRIVAL_PLACE_ROUNDS):
             at = row["shown_wall_ms"] - origins[min(bisect.bisect(starts, at), len(origins) - 1)][1]
-        guess = row["cut_ms"] + row["offset_ms"] + row["placed_bias_ms"]
-        heard = music_map.music_ms_at(at, guess, CUT_MATCH_MARGIN)
+        heard = music_map.music_ms_at(at, first_heard_ms(row), CUT_MATCH_MARGIN)
         row["arrival"] = {"heard_offset_ms": None if heard is None else heard - row["cut_ms"]}
 
 
